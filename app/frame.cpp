@@ -1,0 +1,78 @@
+#include "app/frame.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include "app/timeline.h"
+#include "scenes/scenes.h"
+
+Colour3 backgroundColour = {0.0f, 0.0f, 0.0f};
+int screenWidth = 640;
+int screenHeight = 480;
+
+namespace {
+
+struct SceneEntry {
+    void (*init)();
+    void (*render)(float p);
+    void (*release)();
+};
+
+// sceneTable[k - 1] is scene k, beside timeline[k - 1].
+const SceneEntry sceneTable[sceneCount] = {
+    {scene1Init, scene1Render, scene1Release},
+    {scene2Init, scene2Render, scene2Release},
+    {scene3Init, scene3Render, scene3Release},
+    {scene4Init, scene4Render, scene4Release},
+    {scene5Init, scene5Render, scene5Release},
+    {scene6Init, scene6Render, scene6Release},
+    {scene7Init, scene7Render, scene7Release},
+    {scene8Init, scene8Render, scene8Release},
+    {scene9Init, scene9Render, scene9Release},
+    {scene10Init, scene10Render, scene10Release},
+    {scene11Init, scene11Render, scene11Release},
+    {scene12Init, scene12Render, scene12Release},
+};
+
+// Scene 10 first (it builds fibonacciTable and takes the generator's first 680200
+// values); scene 6 last (it reseeds, and the per-frame draws of 9, 11, 12 follow it).
+const int initOrder[sceneCount] = {1, 10, 2, 3, 4, 5, 9, 12, 7, 8, 11, 6};
+const int releaseOrder[sceneCount] = {1, 2, 3, 4, 5, 10, 9, 12, 7, 8, 11, 6};
+
+}  // namespace
+
+void initScenes() {
+    for (int k : initOrder) sceneTable[k - 1].init();
+}
+
+void releaseScenes() {
+    for (int k : releaseOrder) sceneTable[k - 1].release();
+}
+
+void setBaseState() {
+    glEnable(GL_POINT_SMOOTH);
+    glHint(GL_POINT_SMOOTH_HINT, GL_NICEST);
+    glEnable(GL_LINE_SMOOTH);
+    glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+    glClearColor(backgroundColour.red, backgroundColour.green, backgroundColour.blue, 1.0f);
+    glLineWidth(1.0f);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glViewport(0, 0, screenWidth, screenHeight);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(45.0, (double)((float)screenWidth / (float)screenHeight), 0.01, 1000.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+void renderScenes(int t) {
+    for (int k = 0; k < sceneCount; k++) {
+        if (isInWindow(t, timeline[k])) sceneTable[k].render(windowProgress(t, timeline[k]));
+    }
+}
+
+void drawFrame(int t) {
+    setBaseState();
+    renderScenes(t);
+}

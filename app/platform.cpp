@@ -1,0 +1,58 @@
+#include "app/platform.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+bool musicEnabled = true;
+
+int audioRate = 22050;
+Uint16 audioFormat = AUDIO_S16MSB;  // 0x9010
+int audioChannels = 2;
+int audioBuffers = 4096;
+
+static Mix_Music* music = nullptr;
+
+bool initDisplay() {
+    if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO) < 0) return false;
+    SDL_ShowCursor(SDL_DISABLE);
+    if (SDL_SetVideoMode(640, 480, 0, SDL_FULLSCREEN | SDL_OPENGL) == nullptr) return false;
+    SDL_WM_SetCaption("Velmorashine", nullptr);
+    // After the mode switch on purpose: the context keeps the double buffering it got.
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    return true;
+}
+
+std::string programDirectory() {
+    char* real = realpath("/proc/self/exe", nullptr);
+    if (real == nullptr) return std::string();
+    std::string path(real);
+    std::free(real);
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return std::string();
+    return path.substr(0, slash + 1);
+}
+
+bool initMusic() {
+    if (Mix_OpenAudio(audioRate, audioFormat, audioChannels, audioBuffers) != 0) {
+        printf("Unable to initialize audio: %s\n", SDL_GetError());
+        return true;
+    }
+    std::string dir = programDirectory();
+    if (!dir.empty()) music = Mix_LoadMUS((dir + "music.xm").c_str());
+    return true;
+}
+
+void startMusic() {
+    Mix_PlayMusic(music, -1);
+}
+
+void stopMusic() {
+    Mix_HaltMusic();
+    if (music != nullptr) Mix_FreeMusic(music);
+    music = nullptr;
+    Mix_CloseAudio();
+}

@@ -1,0 +1,35 @@
+#include "app/timer.h"
+
+#include <SDL.h>
+
+DemoTimer demoTimer;
+
+static float nowSeconds() {
+    return (float)(Uint32)SDL_GetTicks() / 1000.0f;
+}
+
+void DemoTimer::start() {
+    running = true;
+    startSeconds = 0.0f;
+    seconds = 0.0f;
+    frameCount = 0;
+    previousSeconds = 0.0f;
+    startSeconds = nowSeconds();
+    update();
+}
+
+void DemoTimer::update() {
+    float now = nowSeconds();
+    if (startSeconds == 0.0f) startSeconds = now;
+    seconds = now - startSeconds;
+    if (seconds < 0.0f) {
+        seconds = 0.0f;
+        frameCount = 0;
+        startSeconds = 0.0f;
+        previousSeconds = 0.0f;
+        return;
+    }
+    frameCount += 1;
+    deltaSeconds = seconds - previousSeconds;
+    previousSeconds = seconds;
+}

@@ -1,0 +1,44 @@
+#include "core/particle.h"
+
+#include <GL/gl.h>
+
+#include "app/timeline.h"
+#include "core/random.h"
+
+Particle::Particle(int cube, float lifeScale, float spread) {
+    float base = lifeScale * 0.7f;
+    life = initialLife = frand() * 0.3f + base;
+    Vec3 d;
+    if (cube != 0) {
+        float x = frand();
+        float y = frand();
+        float z = frand();
+        d = Vec3((x + x) - 1.0f, (y + y) - 1.0f, (z + z) - 1.0f);
+    } else {
+        float x = frand();
+        float z = frand();
+        d = Vec3((x + x) - 1.0f, 0.0f, (z + z) - 1.0f);
+    }
+    position = d * spread;
+    previous = position;
+}
+
+bool Particle::step(const Vec3& velocity, float dt, float bound) {
+    bool outside = position.x > bound || position.x < -bound ||
+                   position.y > bound || position.y < -bound ||
+                   position.z > bound || position.z < -bound;
+    float decay = outside ? 5.0f : 1.0f;
+    if (dt < 0.0015f) dt = 0.0015f;
+    previous = position;
+    life = life - decay * dt;
+    if (life <= 0.0f) return false;
+    position += velocity * dt;
+    return true;
+}
+
+void Particle::draw(float alpha) const {
+    float a = sineEnvelope(life / initialLife, 0.0f, 1.0f, 3.0f) * alpha;
+    glColor4f(1.0f, 0.0f, 0.0f, a);
+    glVertex3f(position.x, position.y, position.z);
+    glVertex3f(previous.x, previous.y, previous.z);
+}

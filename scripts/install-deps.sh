@@ -1,0 +1,30 @@
+#!/bin/sh
+# Installs the Debian/Ubuntu packages the show needs that are missing.
+#   scripts/install-deps.sh          what building and running the show needs
+#   scripts/install-deps.sh --test   also what the tests and tools need
+# Uses sudo when not run as root.
+set -e
+
+# The maintained SDL 1.2 (sdl12-compat on SDL2) where the distribution has it, else classic SDL 1.2.
+sdl=libsdl1.2-compat-dev
+if ! apt-cache show "$sdl" >/dev/null 2>&1; then sdl=libsdl1.2-dev; fi
+if dpkg -s libsdl1.2-dev >/dev/null 2>&1; then sdl=libsdl1.2-dev; fi
+
+packages="g++ cmake make pkg-config $sdl libsdl-mixer1.2-dev libgl-dev libglu1-mesa-dev
+  libosmesa6-dev libpng-dev libmikmod-dev"
+if [ "$1" = "--test" ]; then
+  packages="$packages googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils
+    imagemagick xmp sox ffmpeg libfreetype-dev fonts-dejavu-core file dpkg-dev"
+fi
+
+missing=""
+for p in $packages; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo=sudo
+echo "Installing:$missing"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
