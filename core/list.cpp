@@ -2,14 +2,19 @@
 
 #include <new>
 
+void PtrList::releasePlain(void* item) {
+    ::operator delete(item);
+}
+
 void PtrList::freeNode(PtrListNode* node) {
-    ::operator delete(node->item);
+    node->destroy(node->item);
     delete node;
 }
 
-void PtrList::add(void* item) {
+void PtrList::addNode(void* item, void (*destroy)(void*)) {
     PtrListNode* node = new PtrListNode;
     node->item = item;
+    node->destroy = destroy;
     node->prev = tail;
     if (tail == nullptr) {
         head = node;

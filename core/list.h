@@ -1,9 +1,11 @@
 // PtrList: the show's one container, a doubly linked list of owned item pointers with
 // a single cursor.
 //
-// Ownership: items are plain records allocated by the caller with `new T` and handed to
-// add(); the list frees them (with ::operator delete, so item types must be trivially
-// destructible) in removeLast, removeCurrent and deleteAll, never in its destructor.
+// Ownership: items are allocated by the caller with `new T` and handed to add(); the list
+// frees them in removeLast, removeCurrent and deleteAll, never in its destructor. A typed
+// add(T*) remembers `delete (T*)` for its node, so a record that owns arrays (a ring's
+// points, an aggregate's buffers) is freed together with them; an item added as a bare
+// void* is released with ::operator delete, which is only right for a plain record.
 //
 // Cursor rules the scenes' loops rely on: add never moves the cursor, so rewind first;
 // after removeCurrent at the head or in the middle the cursor already stands on the
@@ -15,6 +17,7 @@ struct PtrListNode {
     PtrListNode* next = nullptr;  // towards the tail (newer)
     PtrListNode* prev = nullptr;  // towards the head (older)
     void* item = nullptr;
+    void (*destroy)(void*) = nullptr;  // frees item
 };
 
 class PtrList {
@@ -24,7 +27,11 @@ public:
     PtrList(const PtrList&) = delete;
     PtrList& operator=(const PtrList&) = delete;
 
-    void add(void* item);
+    void add(void* item) { addNode(item, releasePlain); }
+    template <typename T>
+    void add(T* item) {
+        addNode(item, [](void* p) { delete static_cast<T*>(p); });
+    }
     bool rewind();
     bool next();
     void* current() const { return cursor->item; }
@@ -35,6 +42,8 @@ public:
     void deleteAll();
 
 private:
+    void addNode(void* item, void (*destroy)(void*));
+    static void releasePlain(void* item);
     static void freeNode(PtrListNode* node);
 
     int itemCount = 0;
