@@ -28,15 +28,18 @@ bool isInsideBox(int x, int y, int z) {
     return x >= 1 && x <= 98 && y >= 1 && y <= 98 && z >= 1 && z <= 98;
 }
 
-// Whether any of the 26 cells around (x, y, z) is occupied; only called inside the box.
-bool touchesCluster(const unsigned char* occupancy, int x, int y, int z) {
+// Marks the 26 cells around a newly stuck cell (those inside the grid) as stops, so a
+// walker tests its whole neighbourhood with one look-up instead of 26.
+void markNeighbours(unsigned char* stops, int x, int y, int z) {
     for (int dx = -1; dx <= 1; dx++)
         for (int dy = -1; dy <= 1; dy++)
             for (int dz = -1; dz <= 1; dz++) {
-                if (dx == 0 && dy == 0 && dz == 0) continue;
-                if (occupancy[cellIndex(x + dx, y + dy, z + dz)]) return true;
+                int nx = x + dx, ny = y + dy, nz = z + dz;
+                if ((dx == 0 && dy == 0 && dz == 0) || nx < 0 || nx >= gridSize || ny < 0 ||
+                    ny >= gridSize || nz < 0 || nz >= gridSize)
+                    continue;
+                stops[cellIndex(nx, ny, nz)] = 1;
             }
-    return false;
 }
 
 // A plain record (the list frees it with plain deallocation): release frees its arrays.
@@ -59,32 +62,43 @@ Aggregate::Aggregate(int count_)
       previousPositions(new Vec3[count_]),
       colours(new Vec3[count_]),
       weights(new float[count_]) {
-    unsigned char* occupancy = new unsigned char[gridSize * gridSize * gridSize]();
+    const int cells = gridSize * gridSize * gridSize;
+    unsigned char* occupancy = new unsigned char[cells]();  // 1 where a walker stuck
+    // stops[i] is 1 where a walker sticks: on a face of the box (outside isInsideBox) or
+    // next to an occupied cell. It gives the same cells as testing the 26 neighbours in
+    // occupancy at every step. Face cells are never stepped from, so the walk stays in
+    // the grid.
+    unsigned char* stops = new unsigned char[cells]();
+    for (int x = 0; x < gridSize; x++)
+        for (int y = 0; y < gridSize; y++)
+            for (int z = 0; z < gridSize; z++)
+                if (!isInsideBox(x, y, z)) stops[cellIndex(x, y, z)] = 1;
     occupancy[cellIndex(50, 50, 50)] = 1;
+    markNeighbours(stops, 50, 50, 50);
     const Vec3 centre(50.0f, 50.0f, 50.0f);
     const float farthest = centre.length();  // 50 sqrt(3), centre to corner
+    // Index steps of the six moves: +x, -x, +y, -y, +z, -z.
+    const int moves[6] = {gridSize * gridSize, -gridSize * gridSize, gridSize, -gridSize, 1, -1};
 
     for (int k = 0; k < count; k++) {
         int x = rand() % 100;
         int y = rand() % 100;
         int z = rand() % 100;
-        int px = x, py = y, pz = z;
-        while (isInsideBox(x, y, z) && !touchesCluster(occupancy, x, y, z)) {
-            int d = rand() % 6;
-            px = x;
-            py = y;
-            pz = z;
-            switch (d) {
-                case 0: x++; break;
-                case 1: x--; break;
-                case 2: y++; break;
-                case 3: y--; break;
-                case 4: z++; break;
-                default: z--; break;
-            }
+        int cell = cellIndex(x, y, z);
+        int previous = cell;
+        while (!stops[cell]) {
+            previous = cell;
+            cell += moves[rand() % 6];
         }
+        x = cell / (gridSize * gridSize);
+        y = cell / gridSize % gridSize;
+        z = cell % gridSize;
+        int px = previous / (gridSize * gridSize);
+        int py = previous / gridSize % gridSize;
+        int pz = previous % gridSize;
 
         occupancy[cellIndex(x, y, z)] = 1;
+        markNeighbours(stops, x, y, z);
         Vec3 jitter = randomOnSphere(0.0f);  // always zero; kept for its two draws
         positions[k] = Vec3((float)x, (float)y, (float)z) - centre + jitter;
         previousPositions[k] = Vec3((float)px, (float)py, (float)pz) - centre;
@@ -95,6 +109,7 @@ Aggregate::Aggregate(int count_)
         colours[k] = lerp(Vec3(0.0f, 0.0f, 0.0f), Vec3(1.0f, 0.0f, 0.0f), w);
     }
     delete[] occupancy;
+    delete[] stops;
 }
 
 PtrList* aggregates = nullptr;  // holds the one Aggregate
