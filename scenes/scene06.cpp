@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <type_traits>
 
 #include "app/timeline.h"
 #include "core/list.h"
@@ -52,6 +53,7 @@ struct Aggregate {
 
     explicit Aggregate(int count_);
 };
+static_assert(std::is_trivially_destructible<Aggregate>::value, "freed by PtrList");
 
 // Walkers start at random cells and step at random until they touch the cluster (seeded
 // by the centre cell) or reach a face of the box, and stick there. The shape depends

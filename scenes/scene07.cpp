@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <type_traits>
 
 #include "app/timeline.h"
 #include "core/list.h"
@@ -29,6 +30,7 @@ struct FlyingRing {
     float appearAt;     // progress at which the slot opens
     float vanishAt;     // 0.3 to 1.0 later; may lie beyond the end of the scene
 };
+static_assert(std::is_trivially_destructible<FlyingRing>::value, "freed by PtrList");
 
 PtrList* rings = nullptr;
 
