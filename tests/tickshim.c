@@ -6,12 +6,18 @@
  *   VELMORA_TICK_FREEZE=T  the first call returns 1000, every later one 1000 + T
  *   VELMORA_TICK_SCALE=K   real milliseconds times K
  *   VELMORA_SWAP_LOG=FILE  writes the number of SDL_GL_SwapBuffers calls at exit
+ *
+ * Only the main thread's calls are shaped and counted: the mixer reads the ticks on the
+ * audio thread too, and a first call from there would otherwise race DemoTimer::start
+ * (a frozen clock then stays at t = 0). Other threads get the real ticks.
  */
 #define _GNU_SOURCE
 #include <SDL.h>
 #include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 static Uint32 current = 1000;
 static int calls = 0;
@@ -27,13 +33,14 @@ Uint32 SDL_GetTicks(void) {
     long step = envNumber("VELMORA_TICK_STEP", -1);
     long freeze = envNumber("VELMORA_TICK_FREEZE", -1);
     long scale = envNumber("VELMORA_TICK_SCALE", -1);
+    if (!realTicks) realTicks = (Uint32(*)(void))dlsym(RTLD_NEXT, "SDL_GetTicks");
+    if (syscall(SYS_gettid) != getpid()) return realTicks();
     calls++;
     if (step >= 0) {
         if (calls > 1) current += (Uint32)step;
         return current;
     }
     if (freeze >= 0) return calls == 1 ? 1000u : 1000u + (Uint32)freeze;
-    if (!realTicks) realTicks = (Uint32(*)(void))dlsym(RTLD_NEXT, "SDL_GetTicks");
     if (scale >= 0) return 1000u + (Uint32)(realTicks() * scale);
     return realTicks();
 }
