@@ -1,5 +1,7 @@
-// Writes the smallest module the end-to-end music test needs: one 16-row pattern whose
-// first row starts a looped square wave on channel 1, so the song sounds throughout.
+// Writes the smallest module the end-to-end music test needs: one 8-row pattern of
+// 60 ms rows whose row 0 starts a looped square wave on channel 1 and whose row 2 stops
+// it, so the song is 0.48 s long and sounds for its first 0.12 s. Played in a loop it
+// gives a burst of sound every 0.48 s.
 //   make_test_xm OUT.xm
 #include <cstdint>
 #include <cstdio>
@@ -34,7 +36,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s OUT.xm\n", argv[0]);
         return 2;
     }
-    constexpr int rows = 16;
+    constexpr int rows = 8;
     constexpr int channels = 2;
     constexpr int sampleLength = 256;  // bytes of 8-bit sample data, looped whole
     constexpr int period = 32;         // samples per square-wave cycle
@@ -52,12 +54,13 @@ int main(int argc, char** argv) {
     put16(1);         // patterns
     put16(1);         // instruments
     put16(1);         // linear frequency table
-    put16(6);         // ticks per row
+    put16(3);         // ticks per row: 60 ms at 125 beats per minute
     put16(125);       // beats per minute
     std::string orders(256, '\0');  // order 0 plays pattern 0
     bytes += orders;
 
-    // Pattern 0: row 0 channel 1 plays C-4 with instrument 1; everything else is empty.
+    // Pattern 0: row 0 channel 1 plays C-4 with instrument 1, row 2 a key-off (which
+    // cuts the note at once without a volume envelope); everything else is empty.
     std::string cells;
     for (int row = 0; row < rows; row++) {
         for (int channel = 0; channel < channels; channel++) {
@@ -65,6 +68,9 @@ int main(int argc, char** argv) {
                 cells += (char)0x83;  // packed: note and instrument follow
                 cells += (char)49;
                 cells += (char)1;
+            } else if (row == 2 && channel == 0) {
+                cells += (char)0x81;  // packed: a note follows
+                cells += (char)97;    // key off
             } else {
                 cells += (char)0x80;  // packed, nothing follows
             }

@@ -1,6 +1,6 @@
 # Shared by the end-to-end scripts: a scratch directory, running the program under the
 # tick shim, and waiting without fixed sleeps. The test registration sets
-# VELMORA_PROGRAM, VELMORA_SHIM, VELMORA_XPOKE and VELMORA_MAKE_XM.
+# VELMORA_PROGRAM, VELMORA_SHIM, VELMORA_XPOKE, VELMORA_MAKE_XM and VELMORA_SOUND_BURSTS.
 set -eu
 : "${VELMORA_PROGRAM:?}" "${VELMORA_SHIM:?}"
 

@@ -13,9 +13,9 @@ for kind in none empty random truncated directory; do
     truncated) head -c 400 "$work/good.xm" >"$work/$kind/music.xm" ;;
     directory) mkdir "$work/$kind/music.xm" ;;
     esac
-    show $kind "$work/$kind/velmorashine" VELMORA_TICK_STEP=1000
+    show $kind "$work/$kind/velmorashine" VELMORA_TICK_STEP=5000
     [ "$status" -eq 0 ] || fail "$kind: exit status $status"
-    [ "$(swaps $kind)" -eq 245 ] || fail "$kind: $(swaps $kind) swaps, expected 245"
+    [ "$(swaps $kind)" -eq 49 ] || fail "$kind: $(swaps $kind) swaps, expected 49 (frames every 5 s)"
     [ ! -s "$work/$kind.out" ] || fail "$kind: printed $(cat "$work/$kind.out")"
     [ ! -s "$work/$kind.err" ] || fail "$kind: printed $(cat "$work/$kind.err")"
 done
