@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include "app/text.h"
 #include "app/timeline.h"
 #include "scenes/scenes.h"
 
@@ -34,19 +35,19 @@ const SceneEntry sceneTable[sceneCount] = {
     {scene12Init, scene12Render, scene12Release},
 };
 
-// Scene 10 first (it builds fibonacciTable and takes the generator's first 680200
-// values); scene 6 last (it reseeds, and the per-frame draws of 9, 11, 12 follow it).
-const int initOrder[sceneCount] = {1, 10, 2, 3, 4, 5, 9, 12, 7, 8, 11, 6};
-const int releaseOrder[sceneCount] = {1, 2, 3, 4, 5, 10, 9, 12, 7, 8, 11, 6};
-
 }  // namespace
 
+// Scene 10 first (it builds fibonacciTable and takes the generator's first 680200
+// values); scene 6 last (it reseeds, and the per-frame draws of 9, 11, 12 follow it).
+const int sceneInitOrder[sceneCount] = {1, 10, 2, 3, 4, 5, 9, 12, 7, 8, 11, 6};
+const int sceneReleaseOrder[sceneCount] = {1, 2, 3, 4, 5, 10, 9, 12, 7, 8, 11, 6};
+
 void initScenes() {
-    for (int k : initOrder) sceneTable[k - 1].init();
+    for (int k : sceneInitOrder) sceneTable[k - 1].init();
 }
 
 void releaseScenes() {
-    for (int k : releaseOrder) sceneTable[k - 1].release();
+    for (int k : sceneReleaseOrder) sceneTable[k - 1].release();
 }
 
 void setBaseState() {
@@ -66,10 +67,29 @@ void setBaseState() {
     glLoadIdentity();
 }
 
-void renderScenes(int t) {
+int activeScenes(int t, ActiveScene out[sceneCount]) {
+    int n = 0;
     for (int k = 0; k < sceneCount; k++) {
-        if (isInWindow(t, timeline[k])) sceneTable[k].render(windowProgress(t, timeline[k]));
+        if (isInWindow(t, timeline[k])) out[n++] = {k + 1, windowProgress(t, timeline[k])};
     }
+    return n;
+}
+
+void renderScenes(int t) {
+    ActiveScene active[sceneCount];
+    int n = activeScenes(t, active);
+    for (int i = 0; i < n; i++) sceneTable[active[i].scene - 1].render(active[i].progress);
+}
+
+void drawWaitingFrame() {
+    glClearColor(backgroundColour.red, backgroundColour.green, backgroundColour.blue, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The literal 1024 x 768 viewport and the scale are deliberate and change nothing:
+    // drawText sets up its own 640 x 480 space. White text on white is deliberate too.
+    glViewport(0, 0, 1024, 768);
+    glScalef(0.02f, 0.02f, 0.02f);
+    drawText("please wait...", -0.9f, -0.9f);
+    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
 }
 
 void drawFrame(int t) {

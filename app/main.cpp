@@ -1,5 +1,4 @@
 // Velmorashine: twelve procedural scenes in 245 seconds, with a looping module.
-#include <GL/gl.h>
 #include <SDL.h>
 
 #include "app/frame.h"
@@ -13,14 +12,7 @@ int main(int, char**) {
     initFont();
     backgroundColour = {1.0f, 1.0f, 1.0f};
 
-    // The waiting frame. Its literal viewport and scale are deliberate, and the text is
-    // drawn in GL's initial white on white: the frame shows plain white.
-    glClearColor(backgroundColour.red, backgroundColour.green, backgroundColour.blue, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glViewport(0, 0, 1024, 768);
-    glScalef(0.02f, 0.02f, 0.02f);
-    drawText("please wait...", -0.9f, -0.9f);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    drawWaitingFrame();  // stays on screen while the initialisers run
     SDL_GL_SwapBuffers();
 
     initScenes();

@@ -14,7 +14,8 @@ packages="g++ cmake make pkg-config $sdl libsdl-mixer1.2-dev libgl-dev libglu1-m
   libosmesa6-dev libpng-dev libmikmod-dev"
 if [ "$1" = "--test" ]; then
   packages="$packages googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils
-    imagemagick xmp sox ffmpeg libfreetype-dev fonts-dejavu-core file dpkg-dev"
+    imagemagick xmp sox ffmpeg libfreetype-dev fonts-dejavu-core file dpkg-dev
+    libx11-dev libxtst-dev libxfixes-dev"
 fi
 
 missing=""

@@ -1,21 +1,28 @@
 /* Preloaded into the real program by the end-to-end tests (LD_PRELOAD): replaces the
- * tick counter so a test can run the 245-second show fast and deterministically, and
- * counts the buffer swaps. The program itself keeps no options for this.
+ * tick counter so a test can run the 245-second show fast and deterministically, counts
+ * the buffer swaps, and can hold the program after a given swap. The program itself
+ * keeps no options for this.
  *
  *   VELMORA_TICK_STEP=N    every SDL_GetTicks call returns the previous value + N ms
  *   VELMORA_TICK_FREEZE=T  the first call returns 1000, every later one 1000 + T
  *   VELMORA_TICK_SCALE=K   real milliseconds times K
  *   VELMORA_SWAP_LOG=FILE  writes the number of SDL_GL_SwapBuffers calls at exit
+ *   VELMORA_PAUSE_AT=S     after swap S (the waiting frame is swap 1) creates
+ *   VELMORA_PAUSE_DIR=DIR  DIR/paused and holds the program until DIR/go exists; if go
+ *                          holds an SDL event type, it first waits (up to 20 s) until an
+ *                          event of that type is queued, then writes the queued event
+ *                          types, one a line, to DIR/queue.
  *
- * Only the main thread's calls are replaced: the audio thread reads the ticks too, and
- * must neither advance a stepped clock nor take the frozen clock's first reading.
+ * Only the program's own SDL_GetTicks calls step or freeze the clock: the mixer calls it
+ * too, at start-up and on its audio thread, which would make the steps depend on timing.
+ * Those callers get the current value.
  */
 #define _GNU_SOURCE
 #include <SDL.h>
 #include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/syscall.h>
+#include <sys/auxv.h>
 #include <unistd.h>
 
 static Uint32 current = 1000;
@@ -28,18 +35,27 @@ static long envNumber(const char* name, long fallback) {
     return v ? strtol(v, 0, 10) : fallback;
 }
 
+/* True when the code at address lies in the executable rather than in a library. */
+static int inProgram(void* address) {
+    static void* programBase = 0;
+    Dl_info info;
+    if (!programBase && dladdr((void*)getauxval(AT_PHDR), &info)) programBase = info.dli_fbase;
+    return dladdr(address, &info) && info.dli_fbase == programBase;
+}
+
 Uint32 SDL_GetTicks(void) {
-    if (!realTicks) realTicks = (Uint32(*)(void))dlsym(RTLD_NEXT, "SDL_GetTicks");
-    if (syscall(SYS_gettid) != getpid()) return realTicks();
     long step = envNumber("VELMORA_TICK_STEP", -1);
     long freeze = envNumber("VELMORA_TICK_FREEZE", -1);
     long scale = envNumber("VELMORA_TICK_SCALE", -1);
-    calls++;
-    if (step >= 0) {
-        if (calls > 1) current += (Uint32)step;
-        return current;
+    if (step >= 0 || freeze >= 0) {
+        if (!inProgram(__builtin_return_address(0))) return __atomic_load_n(&current, __ATOMIC_RELAXED);
+        calls++;
+        Uint32 next = step >= 0 ? (calls > 1 ? current + (Uint32)step : current)
+                                : (calls == 1 ? 1000u : 1000u + (Uint32)freeze);
+        __atomic_store_n(&current, next, __ATOMIC_RELAXED);
+        return next;
     }
-    if (freeze >= 0) return calls == 1 ? 1000u : 1000u + (Uint32)freeze;
+    if (!realTicks) realTicks = (Uint32(*)(void))dlsym(RTLD_NEXT, "SDL_GetTicks");
     if (scale >= 0) return 1000u + (Uint32)(realTicks() * scale);
     return realTicks();
 }
@@ -53,6 +69,35 @@ static void writeSwaps(void) {
     fclose(f);
 }
 
+static void pauseHere(const char* dir) {
+    char path[4096];
+    snprintf(path, sizeof path, "%s/paused", dir);
+    FILE* f = fopen(path, "w");
+    if (f) fclose(f);
+    snprintf(path, sizeof path, "%s/go", dir);
+    while ((f = fopen(path, "r")) == 0) usleep(10000);
+    int awaited = -1;
+    if (fscanf(f, "%d", &awaited) != 1) awaited = -1;
+    fclose(f);
+    if (awaited < 0) return;
+
+    SDL_Event queued[64];
+    int n = 0;
+    for (int tries = 0; tries < 2000; tries++) {
+        SDL_PumpEvents();
+        n = SDL_PeepEvents(queued, 64, SDL_PEEKEVENT, SDL_ALLEVENTS);
+        int found = 0;
+        for (int i = 0; i < n; i++) found |= queued[i].type == awaited;
+        if (found) break;
+        usleep(10000);
+    }
+    snprintf(path, sizeof path, "%s/queue", dir);
+    f = fopen(path, "w");
+    if (!f) return;
+    for (int i = 0; i < n; i++) fprintf(f, "%d\n", queued[i].type);
+    fclose(f);
+}
+
 void SDL_GL_SwapBuffers(void) {
     static void (*realSwap)(void) = 0;
     if (!realSwap) {
@@ -61,4 +106,6 @@ void SDL_GL_SwapBuffers(void) {
     }
     swaps++;
     realSwap();
+    const char* dir = getenv("VELMORA_PAUSE_DIR");
+    if (dir && swaps == envNumber("VELMORA_PAUSE_AT", -1)) pauseHere(dir);
 }
