@@ -278,6 +278,44 @@ bool readInstrument(const Reader& r, int index, size_t* at, XmInstrument* in) {
     return true;
 }
 
+bool hasSampleFor(const XmModule& m, int instrument, int note) {
+    if (instrument < 1 || instrument > (int)m.instruments.size()) return false;
+    const XmInstrument& in = m.instruments[instrument - 1];
+    return in.sampleForNote[note - 1] < in.samples.size();
+}
+
+bool hasEnvelope(const XmModule& m, int instrument) {
+    if (instrument < 1 || instrument > (int)m.instruments.size()) return false;
+    const XmInstrument& in = m.instruments[instrument - 1];
+    return !in.samples.empty() && ((in.volumeEnvelope.flags | in.panningEnvelope.flags) & XM_ENVELOPE_ON);
+}
+
+// A note that starts an instrument with no sample for it, on a channel where an earlier
+// note started an envelope, leaves a player with the envelope of one instrument over
+// the sample state of another. Walks the orders once from the start; a note without an
+// instrument number plays the channel's last one.
+bool checkNotesHaveSamples(const Reader& r, const XmModule& m) {
+    std::vector<int> instrument(m.channelCount, 0);
+    std::vector<bool> envelopeLive(m.channelCount, false);
+    for (size_t o = 0; o < m.orders.size(); o++) {
+        const XmPattern& p = m.patterns[m.orders[o]];
+        for (size_t i = 0; i < p.cells.size(); i++) {
+            const XmCell& c = p.cells[i];
+            size_t channel = i % m.channelCount;
+            if (c.instrument) instrument[channel] = c.instrument;
+            if (c.note < 1 || c.note > 96 || instrument[channel] == 0) continue;
+            if (hasSampleFor(m, instrument[channel], c.note)) {
+                if (hasEnvelope(m, instrument[channel])) envelopeLive[channel] = true;
+            } else if (envelopeLive[channel]) {
+                return r.fail("order %zu pattern %d row %zu channel %zu: note %d starts instrument %d "
+                              "with no sample for it while an envelope is live", o, m.orders[o],
+                              i / m.channelCount, channel, c.note, instrument[channel]);
+            }
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool readXm(const unsigned char* data, size_t size, XmModule* out, std::string* error) {
@@ -293,6 +331,7 @@ bool readXm(const unsigned char* data, size_t size, XmModule* out, std::string* 
     m.instruments.resize(instrumentCount);
     for (int i = 0; i < instrumentCount; i++)
         if (!readInstrument(r, i + 1, &at, &m.instruments[i])) return false;
+    if (!checkNotesHaveSamples(r, m)) return false;
     *out = std::move(m);
     return true;
 }

@@ -84,6 +84,11 @@ struct XmModule {
     std::vector<XmInstrument> instruments;
 };
 
-// Reads a whole XM file. On failure returns false and, when error is not null, says
+// Reads a whole XM file. Beyond the layout it refuses values a player would misread:
+// header fields out of range, orders past the pattern count, patterns whose packed data
+// is not exactly rows x channels cells, notes above key-off, envelope sustain and loop
+// points past the stored points, odd-length 16-bit samples, loops outside their sample,
+// and a note that starts an instrument with no sample for it on a channel where an
+// envelope is live. On failure returns false and, when error is not null, says
 // what is wrong with the values involved; *out is then unspecified.
 bool readXm(const unsigned char* data, size_t size, XmModule* out, std::string* error);

@@ -257,6 +257,40 @@ TEST(XmReader, RefusesBrokenFieldsWithTheirValues) {
 }
 
 
+TEST(XmReader, RefusesANoteWithNoSampleOnlyWhileAnEnvelopeIsLive) {
+    // Instrument 3 has no samples; instrument 1 has a volume envelope, 2 has none.
+    struct Case {
+        uint8_t firstInstrument;  // played on row 0 of channel 0, 0 for nothing
+        uint8_t secondNote, secondInstrument;  // row 1 of channel 0
+        bool accepted;
+    };
+    const Case cases[] = {
+        {0, 49, 3, true},    // nothing played before
+        {2, 49, 3, true},    // the one-shot instrument has no envelope
+        {1, 49, 3, false},   // instrument 1's envelope is live
+        {1, 49, 9, false},   // an instrument number past the last instrument
+        {1, 60, 0, true},    // instrument 1 again, with a sample for note 60
+    };
+    for (const Case& c : cases) {
+        XmModule m = fullModule();
+        XmPattern& p = m.patterns[2];
+        for (XmCell& cell : p.cells) cell = XmCell{};
+        if (c.firstInstrument) p.cells[0] = XmCell{49, c.firstInstrument, 0, 0, 0};
+        p.cells[32] = XmCell{c.secondNote, c.secondInstrument, 0, 0, 0};
+        m.patterns[0].cells.assign(m.patterns[0].cells.size(), XmCell{});
+        m.orders = {2};
+        m.restartPosition = 0;
+        XmModule out;
+        std::string error;
+        EXPECT_EQ(read(writeXm(m), &out, &error), c.accepted)
+            << (int)c.firstInstrument << " then " << (int)c.secondInstrument << ": " << error;
+        if (!c.accepted) {
+            EXPECT_NE(error.find("order 0 pattern 2 row 1 channel 0: note 49 starts instrument"),
+                      std::string::npos) << error;
+        }
+    }
+}
+
 // The soundtrack as the build wrote it beside the program.
 class Soundtrack : public ::testing::Test {
 protected:
