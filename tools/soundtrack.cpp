@@ -28,8 +28,7 @@ int noteOf(int pitchClass, int octave) { return octave * 12 + pitchClass + 1; }
 
 // The lowest note of a pitch class at or above a note.
 int atOrAbove(int pitchClass, int lowest) {
-    int n = lowest + ((pitchClass + 1 - lowest) % 12 + 12) % 12;
-    return n;
+    return lowest + ((pitchClass + 1 - lowest) % 12 + 12) % 12;
 }
 
 struct Section {
@@ -146,7 +145,7 @@ int parseNote(const char* name) {
     int i = 1;
     if (name[i] == '#') pc++, i++;
     else if (name[i] == 'b') pc--, i++;
-    return noteOf(pc % 12, name[i] - '0');
+    return noteOf((pc + 12) % 12, name[i] - '0');
 }
 
 void melody(Score* s, int channel, Voice voice, int start, int end,
