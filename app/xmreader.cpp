@@ -1,0 +1,337 @@
+#include "app/xmreader.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Layout of the fixed parts, in bytes from the start of each structure.
+constexpr size_t PREAMBLE_SIZE = 60;          // id, name, 0x1a, tracker, version
+constexpr size_t HEADER_FIXED = 20;           // size field and the eight 16-bit fields
+constexpr size_t PATTERN_HEADER_MIN = 9;
+constexpr size_t INSTRUMENT_HEADER_MIN = 29;  // size, name, type, sample count
+constexpr size_t INSTRUMENT_HEADER_FULL = 241; // ... up to and including the fadeout
+constexpr size_t SAMPLE_HEADER_MIN = 40;
+
+struct Reader {
+    const unsigned char* data;
+    size_t size;
+    std::string* error;
+
+    uint8_t u8(size_t at) const { return data[at]; }
+    uint16_t u16(size_t at) const { return (uint16_t)(data[at] | data[at + 1] << 8); }
+    uint32_t u32(size_t at) const {
+        return (uint32_t)data[at] | (uint32_t)data[at + 1] << 8 | (uint32_t)data[at + 2] << 16 |
+               (uint32_t)data[at + 3] << 24;
+    }
+    std::string text(size_t at, size_t length) const {
+        size_t n = 0;
+        while (n < length && data[at + n] != 0) n++;
+        return std::string((const char*)data + at, n);
+    }
+    size_t left(size_t at) const { return at <= size ? size - at : 0; }
+
+    bool fail(const char* format, ...) const __attribute__((format(printf, 2, 3)));
+    // True when [at, at + length) lies inside the file; otherwise fails naming what.
+    bool need(size_t at, uint64_t length, const char* what) const {
+        if (at <= size && length <= size - at) return true;
+        return fail("%s (%llu bytes at %zu) exceeds file (%zu left)", what,
+                    (unsigned long long)length, at, left(at));
+    }
+};
+
+bool Reader::fail(const char* format, ...) const {
+    if (error != nullptr) {
+        char message[256];
+        va_list args;
+        va_start(args, format);
+        vsnprintf(message, sizeof message, format, args);
+        va_end(args);
+        *error = message;
+    }
+    return false;
+}
+
+bool readHeader(const Reader& r, XmModule* m, size_t* patternsAt, int* patternCount,
+                int* instrumentCount) {
+    if (!r.need(0, PREAMBLE_SIZE + HEADER_FIXED, "header")) return false;
+    if (std::memcmp(r.data, "Extended Module: ", 17) != 0)
+        return r.fail("not an XM file (no \"Extended Module: \" id)");
+    if (r.u8(37) != 0x1a) return r.fail("byte 37 is 0x%02x, not 0x1a", r.u8(37));
+    uint16_t version = r.u16(58);
+    if (version != 0x0104) return r.fail("format version 0x%04x, only 0x0104 is read", version);
+    m->name = r.text(17, 20);
+    m->trackerName = r.text(38, 20);
+
+    uint32_t headerSize = r.u32(60);
+    int songLength = r.u16(64);
+    m->restartPosition = r.u16(66);
+    m->channelCount = r.u16(68);
+    *patternCount = r.u16(70);
+    *instrumentCount = r.u16(72);
+    m->linearFrequencies = (r.u16(74) & 1) != 0;
+    m->defaultSpeed = r.u16(76);
+    m->defaultBpm = r.u16(78);
+    if (songLength < 1 || songLength > 256) return r.fail("song length %d not in 1-256", songLength);
+    if (m->restartPosition >= songLength)
+        return r.fail("restart position %d beyond song length %d", m->restartPosition, songLength);
+    if (m->channelCount < 1 || m->channelCount > XM_MAX_CHANNELS)
+        return r.fail("channel count %d not in 1-%d", m->channelCount, XM_MAX_CHANNELS);
+    if (*patternCount > XM_MAX_PATTERNS)
+        return r.fail("pattern count %d above %d", *patternCount, XM_MAX_PATTERNS);
+    if (*instrumentCount > XM_MAX_INSTRUMENTS)
+        return r.fail("instrument count %d above %d", *instrumentCount, XM_MAX_INSTRUMENTS);
+    if (m->defaultSpeed < 1 || m->defaultSpeed > 31)
+        return r.fail("default speed %d not in 1-31", m->defaultSpeed);
+    if (m->defaultBpm < 32 || m->defaultBpm > 255)
+        return r.fail("default BPM %d not in 32-255", m->defaultBpm);
+    if (headerSize < HEADER_FIXED + (uint32_t)songLength)
+        return r.fail("header size %u too small for %d orders", headerSize, songLength);
+    if (!r.need(PREAMBLE_SIZE, headerSize, "header")) return false;
+
+    m->orders.assign(r.data + PREAMBLE_SIZE + HEADER_FIXED,
+                     r.data + PREAMBLE_SIZE + HEADER_FIXED + songLength);
+    for (int i = 0; i < songLength; i++)
+        if (m->orders[i] >= *patternCount)
+            return r.fail("order %d plays pattern %d of %d", i, m->orders[i], *patternCount);
+    *patternsAt = PREAMBLE_SIZE + headerSize;
+    return true;
+}
+
+// Packed cells: a byte with the top bit set says which of the five fields follow
+// (bits 0-4: note, instrument, volume, effect, parameter); any other byte is a note
+// followed by all four other fields.
+bool readPattern(const Reader& r, int index, int channels, size_t* at, XmPattern* p) {
+    if (!r.need(*at, PATTERN_HEADER_MIN, "pattern header")) return false;
+    uint32_t headerLength = r.u32(*at);
+    int packing = r.u8(*at + 4);
+    p->rowCount = r.u16(*at + 5);
+    uint16_t packedSize = r.u16(*at + 7);
+    if (headerLength < PATTERN_HEADER_MIN)
+        return r.fail("pattern %d header length %u below %zu", index, headerLength, PATTERN_HEADER_MIN);
+    if (packing != 0) return r.fail("pattern %d packing type %d is not 0", index, packing);
+    if (p->rowCount < 1 || p->rowCount > XM_MAX_ROWS)
+        return r.fail("pattern %d row count %d not in 1-%d", index, p->rowCount, XM_MAX_ROWS);
+    if (!r.need(*at, headerLength, "pattern header")) return false;
+    size_t start = *at + headerLength;
+    if (packedSize > r.left(start))
+        return r.fail("pattern %d packed size %u exceeds file (%zu left)", index, packedSize, r.left(start));
+
+    size_t cellCount = (size_t)p->rowCount * channels;
+    p->cells.assign(cellCount, XmCell{});
+    size_t end = start + packedSize;
+    size_t pos = start;
+    // A packed size of 0 is an empty pattern.
+    for (size_t c = 0; packedSize > 0 && c < cellCount; c++) {
+        if (pos >= end)
+            return r.fail("pattern %d packed data (%u bytes) ends at cell %zu of %zu", index,
+                          packedSize, c, cellCount);
+        uint8_t mask = r.u8(pos);
+        if (mask & 0x80) pos++;
+        else mask = 0x1f;
+        uint8_t fields[5] = {};
+        for (int f = 0; f < 5; f++) {
+            if (!(mask & (1 << f))) continue;
+            if (pos >= end)
+                return r.fail("pattern %d packed data (%u bytes) ends inside cell %zu", index,
+                              packedSize, c);
+            fields[f] = r.u8(pos++);
+        }
+        if (fields[0] > XM_KEY_OFF)
+            return r.fail("pattern %d row %zu channel %zu note %d above %d", index, c / channels,
+                          c % channels, fields[0], XM_KEY_OFF);
+        p->cells[c] = XmCell{fields[0], fields[1], fields[2], fields[3], fields[4]};
+    }
+    if (pos != end)
+        return r.fail("pattern %d packed size %u but its %zu cells take %zu", index, packedSize,
+                      cellCount, pos - start);
+    *at = end;
+    return true;
+}
+
+bool readEnvelope(const Reader& r, int instrument, const char* kind, size_t pointsAt,
+                  size_t countAt, size_t sustainAt, size_t flagsAt, XmEnvelope* e) {
+    e->pointCount = r.u8(countAt);
+    e->sustainPoint = r.u8(sustainAt);
+    e->loopStart = r.u8(sustainAt + 1);
+    e->loopEnd = r.u8(sustainAt + 2);
+    e->flags = r.u8(flagsAt);
+    if (e->pointCount > XM_MAX_ENVELOPE_POINTS)
+        return r.fail("instrument %d %s envelope has %d points, at most %d", instrument, kind,
+                      e->pointCount, XM_MAX_ENVELOPE_POINTS);
+    for (int i = 0; i < XM_MAX_ENVELOPE_POINTS; i++) {
+        e->x[i] = r.u16(pointsAt + 4 * i);
+        e->y[i] = r.u16(pointsAt + 4 * i + 2);
+    }
+    if ((e->flags & XM_ENVELOPE_SUSTAIN) && e->sustainPoint >= e->pointCount)
+        return r.fail("instrument %d %s envelope sustain point %d of %d points", instrument, kind,
+                      e->sustainPoint, e->pointCount);
+    if ((e->flags & XM_ENVELOPE_LOOP) && (e->loopStart > e->loopEnd || e->loopEnd >= e->pointCount))
+        return r.fail("instrument %d %s envelope loop %d-%d of %d points", instrument, kind,
+                      e->loopStart, e->loopEnd, e->pointCount);
+    if (!(e->flags & XM_ENVELOPE_ON)) return true;
+    if (e->pointCount < 1) return r.fail("instrument %d %s envelope is on with no points", instrument, kind);
+    for (int i = 0; i < e->pointCount; i++) {
+        if (e->y[i] > 64)
+            return r.fail("instrument %d %s envelope point %d value %d above 64", instrument, kind,
+                          i, e->y[i]);
+        if (i > 0 && e->x[i] <= e->x[i - 1])
+            return r.fail("instrument %d %s envelope point %d at tick %d, not after %d", instrument,
+                          kind, i, e->x[i], e->x[i - 1]);
+    }
+    return true;
+}
+
+bool readSampleHeader(const Reader& r, int instrument, int index, size_t at, XmSample* s,
+                      uint32_t* bytes) {
+    *bytes = r.u32(at);
+    uint32_t loopStart = r.u32(at + 4);
+    uint32_t loopLength = r.u32(at + 8);
+    s->volume = r.u8(at + 12);
+    s->finetune = (int8_t)r.u8(at + 13);
+    uint8_t type = r.u8(at + 14);
+    s->panning = r.u8(at + 15);
+    s->relativeNote = (int8_t)r.u8(at + 16);
+    uint8_t reserved = r.u8(at + 17);
+    s->name = r.text(at + 18, 22);
+    s->sixteenBit = (type & 0x10) != 0;
+    if ((type & 3) == 3)
+        return r.fail("instrument %d sample %d loop type 3 is not a loop type", instrument, index);
+    s->loopType = (XmLoopType)(type & 3);
+    if (reserved == 0xad)
+        return r.fail("instrument %d sample %d is ADPCM-compressed, not delta-coded", instrument, index);
+    if (s->volume > 64)
+        return r.fail("instrument %d sample %d volume %d above 64", instrument, index, s->volume);
+    if (s->sixteenBit && (*bytes % 2 || loopStart % 2 || loopLength % 2))
+        return r.fail("instrument %d 16-bit sample %d has odd length %u / loop %u+%u", instrument,
+                      index, *bytes, loopStart, loopLength);
+    if (s->loopType != XM_LOOP_NONE && loopLength > 0 &&
+        ((uint64_t)loopStart + loopLength > *bytes))
+        return r.fail("instrument %d sample %d loop %u+%u beyond its length %u", instrument,
+                      index, loopStart, loopLength, *bytes);
+    if (s->loopType == XM_LOOP_NONE) loopStart = loopLength = 0;
+    int frameBytes = s->sixteenBit ? 2 : 1;
+    s->loopStart = loopStart / frameBytes;
+    s->loopLength = loopLength / frameBytes;
+    return true;
+}
+
+void decodeSample(const Reader& r, size_t at, uint32_t bytes, XmSample* s) {
+    if (s->sixteenBit) {
+        s->pcm.resize(bytes / 2);
+        int16_t value = 0;
+        for (size_t i = 0; i < s->pcm.size(); i++) s->pcm[i] = value = (int16_t)(value + r.u16(at + 2 * i));
+    } else {
+        s->pcm.resize(bytes);
+        int8_t value = 0;
+        for (size_t i = 0; i < bytes; i++) s->pcm[i] = value = (int8_t)(value + r.u8(at + i));
+    }
+}
+
+bool readInstrument(const Reader& r, int index, size_t* at, XmInstrument* in) {
+    size_t q = *at;
+    if (!r.need(q, INSTRUMENT_HEADER_MIN, "instrument header")) return false;
+    uint32_t headerSize = r.u32(q);
+    in->name = r.text(q + 4, 22);
+    int sampleCount = r.u16(q + 27);
+    if (headerSize < INSTRUMENT_HEADER_MIN)
+        return r.fail("instrument %d header size %u below %zu", index, headerSize, INSTRUMENT_HEADER_MIN);
+    if (!r.need(q, headerSize, "instrument header")) return false;
+    if (sampleCount > XM_MAX_SAMPLES)
+        return r.fail("instrument %d has %d samples, at most %d", index, sampleCount, XM_MAX_SAMPLES);
+    *at = q + headerSize;
+    if (sampleCount == 0) return true;
+
+    if (headerSize < INSTRUMENT_HEADER_FULL)
+        return r.fail("instrument %d header size %u too small for its %d samples (%zu)", index,
+                      headerSize, sampleCount, INSTRUMENT_HEADER_FULL);
+    uint32_t sampleHeaderSize = r.u32(q + 29);
+    if (sampleHeaderSize < SAMPLE_HEADER_MIN)
+        return r.fail("instrument %d sample header size %u below %zu", index, sampleHeaderSize,
+                      SAMPLE_HEADER_MIN);
+    std::memcpy(in->sampleForNote, r.data + q + 33, 96);
+    if (!readEnvelope(r, index, "volume", q + 129, q + 225, q + 227, q + 233, &in->volumeEnvelope) ||
+        !readEnvelope(r, index, "panning", q + 177, q + 226, q + 230, q + 234, &in->panningEnvelope))
+        return false;
+    in->vibratoType = r.u8(q + 235);
+    in->vibratoSweep = r.u8(q + 236);
+    in->vibratoDepth = r.u8(q + 237);
+    in->vibratoRate = r.u8(q + 238);
+    in->fadeout = r.u16(q + 239);
+
+    // All sample headers, then all sample data in the same order.
+    if (!r.need(*at, (uint64_t)sampleHeaderSize * sampleCount, "sample headers")) return false;
+    in->samples.resize(sampleCount);
+    uint32_t bytes[XM_MAX_SAMPLES];
+    for (int s = 0; s < sampleCount; s++) {
+        if (!readSampleHeader(r, index, s, *at, &in->samples[s], &bytes[s])) return false;
+        *at += sampleHeaderSize;
+    }
+    for (int s = 0; s < sampleCount; s++) {
+        if (bytes[s] > r.left(*at))
+            return r.fail("instrument %d sample %d length %u exceeds file (%zu left)", index, s,
+                          bytes[s], r.left(*at));
+        decodeSample(r, *at, bytes[s], &in->samples[s]);
+        *at += bytes[s];
+    }
+    return true;
+}
+
+bool hasSampleFor(const XmModule& m, int instrument, int note) {
+    if (instrument < 1 || instrument > (int)m.instruments.size()) return false;
+    const XmInstrument& in = m.instruments[instrument - 1];
+    return in.sampleForNote[note - 1] < in.samples.size();
+}
+
+bool hasEnvelope(const XmModule& m, int instrument) {
+    if (instrument < 1 || instrument > (int)m.instruments.size()) return false;
+    const XmInstrument& in = m.instruments[instrument - 1];
+    return !in.samples.empty() && ((in.volumeEnvelope.flags | in.panningEnvelope.flags) & XM_ENVELOPE_ON);
+}
+
+// A note that starts an instrument with no sample for it, on a channel where an earlier
+// note started an envelope, leaves a player with the envelope of one instrument over
+// the sample state of another. Walks the orders once from the start; a note without an
+// instrument number plays the channel's last one.
+bool checkNotesHaveSamples(const Reader& r, const XmModule& m) {
+    std::vector<int> instrument(m.channelCount, 0);
+    std::vector<bool> envelopeLive(m.channelCount, false);
+    for (size_t o = 0; o < m.orders.size(); o++) {
+        const XmPattern& p = m.patterns[m.orders[o]];
+        for (size_t i = 0; i < p.cells.size(); i++) {
+            const XmCell& c = p.cells[i];
+            size_t channel = i % m.channelCount;
+            if (c.instrument) instrument[channel] = c.instrument;
+            if (c.note < 1 || c.note > 96 || instrument[channel] == 0) continue;
+            if (hasSampleFor(m, instrument[channel], c.note)) {
+                if (hasEnvelope(m, instrument[channel])) envelopeLive[channel] = true;
+            } else if (envelopeLive[channel]) {
+                return r.fail("order %zu pattern %d row %zu channel %zu: note %d starts instrument %d "
+                              "with no sample for it while an envelope is live", o, m.orders[o],
+                              i / m.channelCount, channel, c.note, instrument[channel]);
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool readXm(const unsigned char* data, size_t size, XmModule* out, std::string* error) {
+    Reader r{data, size, error};
+    XmModule m;
+    size_t at = 0;
+    int patternCount = 0, instrumentCount = 0;
+    if (data == nullptr) return r.fail("no data");
+    if (!readHeader(r, &m, &at, &patternCount, &instrumentCount)) return false;
+    m.patterns.resize(patternCount);
+    for (int i = 0; i < patternCount; i++)
+        if (!readPattern(r, i, m.channelCount, &at, &m.patterns[i])) return false;
+    m.instruments.resize(instrumentCount);
+    for (int i = 0; i < instrumentCount; i++)
+        if (!readInstrument(r, i + 1, &at, &m.instruments[i])) return false;
+    if (!checkNotesHaveSamples(r, m)) return false;
+    *out = std::move(m);
+    return true;
+}
