@@ -64,18 +64,15 @@ Aggregate::Aggregate(int count_)
       previousPositions(new Vec3[count_]),
       colours(new Vec3[count_]),
       weights(new float[count_]) {
-    const int cells = gridSize * gridSize * gridSize;
-    unsigned char* occupancy = new unsigned char[cells]();  // 1 where a walker stuck
     // stops[i] is 1 where a walker sticks: on a face of the box (outside isInsideBox) or
-    // next to an occupied cell. It gives the same cells as testing the 26 neighbours in
-    // occupancy at every step. Face cells are never stepped from, so the walk stays in
-    // the grid.
-    unsigned char* stops = new unsigned char[cells]();
+    // next to a cell where a walker stuck or the centre seed. It stands in for an
+    // occupancy grid whose 26 neighbours would be tested at every step, and gives the
+    // same cells. Face cells are never stepped from, so the walk stays in the grid.
+    unsigned char* stops = new unsigned char[gridSize * gridSize * gridSize]();
     for (int x = 0; x < gridSize; x++)
         for (int y = 0; y < gridSize; y++)
             for (int z = 0; z < gridSize; z++)
                 if (!isInsideBox(x, y, z)) stops[cellIndex(x, y, z)] = 1;
-    occupancy[cellIndex(50, 50, 50)] = 1;
     markNeighbours(stops, 50, 50, 50);
     const Vec3 centre(50.0f, 50.0f, 50.0f);
     const float farthest = centre.length();  // 50 sqrt(3), centre to corner
@@ -99,7 +96,6 @@ Aggregate::Aggregate(int count_)
         int py = previous / gridSize % gridSize;
         int pz = previous % gridSize;
 
-        occupancy[cellIndex(x, y, z)] = 1;
         markNeighbours(stops, x, y, z);
         Vec3 jitter = randomOnSphere(0.0f);  // always zero; kept for its two draws
         positions[k] = Vec3((float)x, (float)y, (float)z) - centre + jitter;
@@ -110,7 +106,6 @@ Aggregate::Aggregate(int count_)
         weights[k] = w;
         colours[k] = lerp(Vec3(0.0f, 0.0f, 0.0f), Vec3(1.0f, 0.0f, 0.0f), w);
     }
-    delete[] occupancy;
     delete[] stops;
 }
 

@@ -34,6 +34,8 @@ static_assert(std::is_trivially_destructible<FlyingRing>::value, "freed by PtrLi
 
 PtrList* rings = nullptr;
 
+// One statement a draw: the arguments of a single call have no fixed order, and x
+// must take the first value.
 Vec3 frandVec3() {
     float x = frand();
     float y = frand();

@@ -1,6 +1,7 @@
-// Scene 8: 700 spiral filaments, most black and some red, scattered through a cube and
-// growing together along their precomputed spirals while each tumbles about its own
-// origin and the swarm turns; white linear fog swallows the far ones.
+// Scene 8 (145 s to 159 s): 700 spiral filaments, most black and some red, scattered
+// through a cube and growing together along their precomputed spirals while each
+// tumbles about its own origin and the swarm turns; white linear fog swallows the far
+// ones.
 #include <GL/gl.h>
 #include <GL/glu.h>
 
@@ -31,8 +32,8 @@ constexpr float fogEnd = 25.0f;
 
 Filament* filaments = nullptr;
 
-// At progress p the filament shows its first floor(100 q) points, the newest one
-// fading in with the fractional part.
+// At growth q (here q = p) the filament shows its first floor(100 q) points, the newest
+// one fading in with the fractional part.
 void drawFilament(const Filament& f, float p, float sceneAlpha) {
     float q = linearStep(p, f.growStart, f.growEnd);
     if (q < 0.001f || q > 0.999f) return;

@@ -1,6 +1,7 @@
-// Scene 10: one hundred random line trees rooted at the origin. Each grows level by
-// level inside its own time slot, the newest level in blue fading in, then withdraws
-// twigs first, while the camera backs away and the view turns into white fog.
+// Scene 10 (171 s to 199 s): one hundred random line trees rooted at the origin. Each
+// grows level by level inside its own time slot, the newest level in blue fading in,
+// then withdraws twigs first, while the camera backs away and the view turns into white
+// fog.
 #include <GL/gl.h>
 #include <GL/glu.h>
 

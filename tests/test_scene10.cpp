@@ -148,4 +148,47 @@ TEST_F(Trees, GrowLevelByLevelWithTheNewestInBlue) {
     EXPECT_GE(growing, 1);
 }
 
+// Both ends of a slot are inclusive: at p = appearAt and at p = vanishAt the tree
+// emits its trunk alone, in blue with alpha 0; a hair before appearAt it emits nothing.
+TEST_F(Trees, SlotEndsEmitAnInvisibleBlueTrunk) {
+    setRandomSeed(builtInSeed);
+    float d[6802];
+    for (float& x : d) x = frand();
+    const float appear = d[6800];
+    const float vanish = appear + 0.1f + 0.1f * d[6801];
+    // The first tree's trunk, the first two draws of the stream.
+    const Vec3 tip = sphericalPoint(5.6f, d[0] * PI_F, (d[1] + d[1]) * PI_F);
+    auto firstTreeTrunk = [&]() -> const fakegl::Primitive* {
+        for (const fakegl::Primitive& lines : fakegl::primitives())
+            if (lines.vertices.size() >= 2 && lines.vertices[1].x == tip.x &&
+                lines.vertices[1].y == tip.y && lines.vertices[1].z == tip.z)
+                return &lines;
+        return nullptr;
+    };
+    for (float p : {appear, vanish}) {
+        SCOPED_TRACE(p);
+        fakegl::reset();
+        scene10Render(p);
+        const fakegl::Primitive* trunk = firstTreeTrunk();
+        ASSERT_NE(trunk, nullptr);
+        ASSERT_EQ(trunk->vertices.size(), 2u);
+        EXPECT_EQ(trunk->vertices[0].b, 1.0f);
+        EXPECT_EQ(trunk->vertices[0].a, 0.0f);
+    }
+    fakegl::reset();
+    scene10Render(std::nextafter(appear, 0.0f));
+    EXPECT_EQ(firstTreeTrunk(), nullptr);
+}
+
+TEST_F(Trees, CameraBacksAwayFrom20To45) {
+    const float eyeZ[][2] = {{0.0f, -20.0f}, {0.5f, -26.25f}, {1.0f, -45.0f}};
+    for (const auto& c : eyeZ) {
+        fakegl::reset();
+        scene10Render(c[0]);
+        std::vector<fakegl::Call> look = fakegl::callsNamed("gluLookAt");
+        ASSERT_EQ(look.size(), 1u);
+        EXPECT_EQ(look[0].args[2], c[1]) << "p = " << c[0];
+    }
+}
+
 }  // namespace
