@@ -16,6 +16,11 @@ void initFont() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+    // GL_CLAMP blends edge texels with the border colour, GL's black by default: the
+    // waiting frame, drawn with blending (ONE, ZERO), would show grey seams at glyphs of
+    // the atlas's outer columns. A transparent white border matches the atlas itself.
+    static const GLfloat clearWhite[4] = {1.0f, 1.0f, 1.0f, 0.0f};
+    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, clearWhite);
     // GLU rescales to power-of-two sizes; the non-mipmapped filter samples level 0 only.
     gluBuild2DMipmaps(GL_TEXTURE_2D, 4, fontAtlasWidth, fontAtlasHeight, GL_RGBA,
                       GL_UNSIGNED_BYTE, fontAtlas);

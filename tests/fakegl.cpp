@@ -397,6 +397,9 @@ void GLAPIENTRY glBindTexture(GLenum target, GLuint texture) {
 void GLAPIENTRY glTexParameteri(GLenum target, GLenum pname, GLint param) {
     submit("glTexParameteri", {(double)target, (double)pname, (double)param});
 }
+void GLAPIENTRY glTexParameterfv(GLenum target, GLenum pname, const GLfloat* v) {
+    submit("glTexParameterfv", {(double)target, (double)pname, v[0], v[1], v[2], v[3]});
+}
 GLuint GLAPIENTRY glGenLists(GLsizei range) {
     GLuint first = fakegl::state.nextList;
     fakegl::state.nextList += (GLuint)range;
