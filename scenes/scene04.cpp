@@ -64,7 +64,10 @@ void scene4Render(float p) {
     glColor4f(0.0f, 0.0f, 0.0f, 0.5f * fade);
     glPointSize(2.0f);
     glBegin(GL_POINTS);
-    for (int k = 0; k < shellCount; k++) glVertex3f(shellPoints[k].x, shellPoints[k].y, shellPoints[k].z);
+    for (int k = 0; k < shellCount; k++) {
+        const Vec3& v = shellPoints[k];
+        glVertex3f(v.x, v.y, v.z);
+    }
     glEnd();
 
     glLineWidth(2.5f);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "core/math.h"
@@ -98,6 +99,14 @@ TEST_F(Scene2, FaceNormalsPointOutwardOnEverySolid) {
                 EXPECT_NEAR(n.x * edge.x + n.y * edge.y + n.z * edge.z, 0.0f, 1e-4f);
             }
             EXPECT_NEAR(n.length(), 1.0f, 1e-6f);
+            // Tetrahedron (12 vertices) and cube corners lie at sqrt 3; the octahedron,
+            // icosahedron and dodecahedron tables are unit vectors to five decimals.
+            bool cornersOfCube = prim.mode == GL_QUADS || prim.vertices.size() == 12;
+            float radius = cornersOfCube ? std::sqrt(3.0f) : 1.0f;
+            for (size_t k = 0; k < corners; k++) {
+                const fakegl::Vertex& v = prim.vertices[f + k];
+                EXPECT_NEAR(Vec3(v.x, v.y, v.z).length(), radius, 5e-6f);
+            }
             EXPECT_GT(n.x * centre.x + n.y * centre.y + n.z * centre.z, 0.3f);
             facesBySize[(int)corners]++;
         }
@@ -109,6 +118,54 @@ TEST_F(Scene2, FaceNormalsPointOutwardOnEverySolid) {
     EXPECT_GT(facesBySize[5], 0);
     // Dodecahedra: one GL_POLYGON per face, so their count is a multiple of 12.
     EXPECT_EQ(facesBySize[5] % 12, 0);
+}
+
+// The eye creeps from z = -9 to -6, the world rolls by 50p degrees about (0.1, 0, 1), and
+// the light, given after the roll, sweeps in depth as 17 sin(6p); fogged from 1 to 4.
+TEST_F(Scene2, CameraRollLightAndFogFollowProgress) {
+    struct Case {
+        float p;
+        double eyeZ;
+        float roll;
+    };
+    for (Case c : {Case{0.0f, -9.0, 0.0f}, Case{0.25f, -8.25, 12.5f}, Case{1.0f, -6.0, 50.0f}}) {
+        SCOPED_TRACE(c.p);
+        fakegl::reset();
+        scene2Render(c.p);
+        auto look = fakegl::callsNamed("gluLookAt").at(0);
+        const double expectedLook[9] = {0, 0, c.eyeZ, 0, 0, 0, 0, 1, 0};
+        for (int k = 0; k < 9; k++) EXPECT_EQ(look.args[k], expectedLook[k]);
+        auto roll = fakegl::callsNamed("glRotatef").at(0);
+        EXPECT_EQ((float)roll.args[0], c.roll);
+        EXPECT_EQ((float)roll.args[1], 0.1f);
+        EXPECT_EQ(roll.args[2], 0.0);
+        EXPECT_EQ(roll.args[3], 1.0);
+
+        // Light 1: ambient, diffuse, specular, then the position after the roll.
+        auto lights = fakegl::callsNamed("glLightfv");
+        ASSERT_EQ(lights.size(), 4u);
+        const GLenum names[4] = {GL_AMBIENT, GL_DIFFUSE, GL_SPECULAR, GL_POSITION};
+        const float values[4][4] = {{1.0f, 0.4f, 0.4f, 1.0f},
+                                    {1.0f, 0.5f, 0.5f, 1.0f},
+                                    {1.0f, 0.2f, 0.2f, 1.0f},
+                                    {2.0f, 2.0f, (float)(17.0 * std::sin(6.0 * (double)c.p)), 1.0f}};
+        for (int k = 0; k < 4; k++) {
+            EXPECT_EQ(lights[k].args[0], (double)GL_LIGHT1);
+            EXPECT_EQ(lights[k].args[1], (double)names[k]);
+            for (int i = 0; i < 4; i++) EXPECT_FLOAT_EQ((float)lights[k].args[2 + i], values[k][i]);
+        }
+        int rollAt = -1, positionAt = -1, index = 0;
+        for (const fakegl::Call& call : fakegl::calls()) {
+            std::string name = call.name;
+            if (name == "glRotatef" && rollAt < 0) rollAt = index;
+            if (name == "glLightfv" && call.args[1] == (double)GL_POSITION) positionAt = index;
+            index++;
+        }
+        EXPECT_LT(rollAt, positionAt);
+        EXPECT_EQ(fakegl::fogStart(), 1.0f);
+        EXPECT_EQ(fakegl::fogEnd(), 4.0f);
+        EXPECT_TRUE(fakegl::primitives().at(0).fog);
+    }
 }
 
 // The veil is the frame's last primitive, a unit square in a 1 x 1 ortho space: opaque at

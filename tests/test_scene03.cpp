@@ -70,13 +70,17 @@ TEST_F(Scene3, StepsFollowTheirPolynomials) {
         Cd (*d)(Cd, double);
     };
     const Case cases[4] = {
-        {newtonStep1, [](Cd z, double s) { return -2.0 * std::pow(z, 4) + std::pow(z, 3) + z * z - 2.0 * z - 15.0 * s; },
+        {newtonStep1,
+         [](Cd z, double s) {
+             return -2.0 * std::pow(z, 4) + std::pow(z, 3) + z * z - 2.0 * z - 15.0 * s;
+         },
          [](Cd z, double) { return -8.0 * std::pow(z, 3) + 3.0 * z * z + 2.0 * z - 2.0; }},
         {newtonStep2, [](Cd z, double s) { return (3.0 * s + 1.0) * std::pow(z, 3) - 1.0; },
          [](Cd z, double) { return 3.0 * z * z; }},
         {newtonStep3, [](Cd z, double) { return std::pow(z, 4) + std::pow(z, 3) - 1.0; },
          [](Cd z, double s) { return 8.0 * (s - 0.5) * std::pow(z, 3) + 3.0 * z * z; }},
-        {newtonStep4, [](Cd z, double s) { return std::pow(z, 3) + 2.0 * z * z + z + Cd(3.0, 25.0 * s); },
+        {newtonStep4,
+         [](Cd z, double s) { return std::pow(z, 3) + 2.0 * z * z + z + Cd(3.0, 25.0 * s); },
          [](Cd z, double s) { return 3.0 * z * z + 4.0 * z + (6.0 * s + 1.0 - 0.75); }},
     };
     const Complex points[3] = {Complex(0.7f, 1.3f), Complex(-1.1f, 0.4f), Complex(1.9f, -0.2f)};
@@ -102,7 +106,8 @@ TEST_F(Scene3, QuarterBoundariesPickTheEarlierStep) {
         float s;
     };
     const float after = std::nextafter(0.25f, 1.0f);
-    for (Case c : {Case{0.25f, newtonStep1, 1.0f}, Case{after, newtonStep2, (after - 0.5f) * 7.0f + 1.0f},
+    for (Case c : {Case{0.25f, newtonStep1, 1.0f},
+                   Case{after, newtonStep2, (after - 0.5f) * 7.0f + 1.0f},
                    Case{0.5f, newtonStep2, 1.0f}, Case{0.75f, newtonStep3, 0.5f},
                    Case{1.0f, newtonStep4, 1.0f}}) {
         SCOPED_TRACE(c.p);

@@ -108,4 +108,22 @@ TEST_F(Scene4, LineGrowsWithProgressAndCarriesTheDashes) {
     EXPECT_GT(hi, 0.69f);
 }
 
+// On the fade's plateau the dash alpha is 0.7 (sin(2000 k / 5000 + 15p) / 2 + 1/2): the
+// period and the slide along the line.
+TEST_F(Scene4, DashesRunAlongTheLineAndSlideWithProgress) {
+    struct Case {
+        float p;
+        int k;
+    };
+    for (Case c : {Case{0.5f, 0}, Case{0.5f, 1}, Case{0.5f, 1234}, Case{0.2f, 0},
+                   Case{0.2f, 999}}) {
+        SCOPED_TRACE(testing::Message() << "p " << c.p << " k " << c.k);
+        fakegl::reset();
+        scene4Render(c.p);
+        double phase = c.k / 5000.0 * 2000.0 + 15.0 * (double)c.p;
+        EXPECT_NEAR(primitiveOf(GL_LINE_STRIP).vertices.at(c.k).a,
+                    (std::sin(phase) * 0.5 + 0.5) * 0.7, 2e-5);
+    }
+}
+
 }  // namespace
