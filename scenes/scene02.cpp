@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/fog.h"
 #include "app/text.h"
 #include "app/timeline.h"
 #include "core/curves.h"
@@ -207,13 +208,7 @@ void scene2Render(float p) {
     glLightfv(GL_LIGHT1, GL_POSITION, lightPosition);
 
     // Fully fogged beyond 4 units from the eye.
-    const GLfloat fogColour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    glFogf(GL_FOG_MODE, (GLfloat)GL_LINEAR);
-    glFogfv(GL_FOG_COLOR, fogColour);
-    glHint(GL_FOG_HINT, GL_DONT_CARE);
-    glFogf(GL_FOG_START, 1.0f);
-    glFogf(GL_FOG_END, 4.0f);
-    glEnable(GL_FOG);
+    enableWhiteFog(1.0f, 4.0f);
 
     glDisable(GL_CULL_FACE);
     glEnable(GL_NORMALIZE);  // the 0.04 scale would otherwise shrink the normals

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <type_traits>
 
+#include "app/fog.h"
 #include "app/timeline.h"
 #include "core/list.h"
 #include "core/math.h"
@@ -152,13 +153,7 @@ void scene6Render(float p) {
     aggregates->rewind();
     const Aggregate& aggregate = *(const Aggregate*)aggregates->current();
 
-    const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    glFogf(GL_FOG_MODE, GL_LINEAR);
-    glFogfv(GL_FOG_COLOR, white);
-    glHint(GL_FOG_HINT, GL_DONT_CARE);
-    glFogf(GL_FOG_START, 90.0f);
-    glFogf(GL_FOG_END, 100.0f);
-    glEnable(GL_FOG);
+    enableWhiteFog(90.0f, 100.0f);
 
     drawAggregate(aggregate, p, fade);
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <type_traits>
 
+#include "app/fog.h"
 #include "app/timeline.h"
 #include "core/list.h"
 #include "core/math.h"
@@ -124,13 +125,7 @@ void scene7Render(float p) {
     glDisable(GL_DEPTH_TEST);
 
     // Rings start 21 to 31 from the eye, in or beyond the fog, and end 5 in front of it.
-    const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    glFogf(GL_FOG_MODE, GL_LINEAR);
-    glFogfv(GL_FOG_COLOR, white);
-    glHint(GL_FOG_HINT, GL_DONT_CARE);
-    glFogf(GL_FOG_START, 20.0f);
-    glFogf(GL_FOG_END, 35.0f);
-    glEnable(GL_FOG);
+    enableWhiteFog(20.0f, 35.0f);
 
     glLineWidth(2.0f);
     // Every ring every frame; outside its slot its alpha is 0.

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "app/fog.h"
 #include "app/timeline.h"
 #include "core/math.h"
 #include "core/random.h"
@@ -120,13 +121,7 @@ void scene8Render(float p) {
     glDepthMask(GL_TRUE);
     glLineWidth(4.0f);
 
-    static const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    glFogf(GL_FOG_MODE, (GLfloat)GL_LINEAR);
-    glFogfv(GL_FOG_COLOR, white);
-    glHint(GL_FOG_HINT, GL_DONT_CARE);
-    glFogf(GL_FOG_START, fogStart);
-    glFogf(GL_FOG_END, fogEnd);
-    glEnable(GL_FOG);
+    enableWhiteFog(fogStart, fogEnd);
 
     for (int i = 0; i < filamentCount; i++) drawFilament(filaments[i], p, sceneAlpha);
 

@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include "app/fog.h"
 #include "app/timeline.h"
 #include "core/list.h"
 #include "core/math.h"
@@ -120,13 +121,7 @@ void scene10Render(float p) {
     glEnable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
 
-    static const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    glFogf(GL_FOG_MODE, (GLfloat)GL_LINEAR);
-    glFogfv(GL_FOG_COLOR, white);
-    glHint(GL_FOG_HINT, GL_DONT_CARE);
-    glFogf(GL_FOG_START, fogStart);
-    glFogf(GL_FOG_END, fogEnd);
-    glEnable(GL_FOG);
+    enableWhiteFog(fogStart, fogEnd);
 
     glLineWidth(3.0f);
     for (int k = 0; k < treeCount; k++) drawBranchTree(*trees[k], p, sceneAlpha);

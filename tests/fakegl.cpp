@@ -46,6 +46,8 @@ struct State {
     GLenum blendSrc = GL_ONE, blendDst = GL_ZERO;
     bool depthMask = true;
     float fogStart = 0.0f, fogEnd = 1.0f;
+    GLenum fogMode = GL_EXP;
+    float fogColour[4] = {0, 0, 0, 0};
     GLenum matrixMode = GL_MODELVIEW;
     std::vector<Matrix> modelview{identity()};
     std::vector<Matrix> projection{identity()};
@@ -148,6 +150,10 @@ void execute(const Call& c) {
     } else if (is(c, "glFogf")) {
         if ((GLenum)a[0] == GL_FOG_START) state.fogStart = (float)a[1];
         if ((GLenum)a[0] == GL_FOG_END) state.fogEnd = (float)a[1];
+        if ((GLenum)a[0] == GL_FOG_MODE) state.fogMode = (GLenum)a[1];
+    } else if (is(c, "glFogfv")) {
+        if ((GLenum)a[0] == GL_FOG_COLOR)
+            for (int i = 0; i < 4; i++) state.fogColour[i] = (float)a[1 + i];
     } else if (is(c, "glMatrixMode")) {
         state.matrixMode = (GLenum)a[0];
     } else if (is(c, "glLoadIdentity")) {
@@ -315,6 +321,10 @@ float fogStart() {
 }
 float fogEnd() {
     return state.fogEnd;
+}
+bool fogIsLinearWhite() {
+    const float* c = state.fogColour;
+    return state.fogMode == GL_LINEAR && c[0] == 1.0f && c[1] == 1.0f && c[2] == 1.0f && c[3] == 1.0f;
 }
 GLenum matrixMode() {
     return state.matrixMode;

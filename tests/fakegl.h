@@ -53,6 +53,8 @@ GLenum blendDestination();
 bool depthMask();
 float fogStart();
 float fogEnd();
+// The fog mode and colour last set are GL_LINEAR and (1, 1, 1, 1).
+bool fogIsLinearWhite();
 GLenum matrixMode();
 const double* modelview();   // column-major, as GL stores it
 const double* projection();

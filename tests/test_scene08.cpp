@@ -18,18 +18,6 @@ float distance(const fakegl::Vertex& a, const fakegl::Vertex& b) {
                      (b.z - a.z) * (b.z - a.z));
 }
 
-// The last fog mode and colour set are GL_LINEAR and (1, 1, 1, 1).
-bool fogIsLinearWhite() {
-    double mode = 0.0;
-    bool white = false;
-    for (const fakegl::Call& c : fakegl::callsNamed("glFogf"))
-        if (c.args[0] == GL_FOG_MODE) mode = c.args[1];
-    for (const fakegl::Call& c : fakegl::callsNamed("glFogfv"))
-        if (c.args[0] == GL_FOG_COLOR)
-            white = c.args[1] == 1.0 && c.args[2] == 1.0 && c.args[3] == 1.0 && c.args[4] == 1.0;
-    return mode == GL_LINEAR && white;
-}
-
 class Filaments : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -137,7 +125,7 @@ TEST_F(Filaments, DrawInFogWithDepthTestAndLeaveFogOff) {
         ASSERT_FALSE(s.texture);
         ASSERT_EQ(s.lineWidth, 4.0f);
     }
-    EXPECT_TRUE(fogIsLinearWhite());
+    EXPECT_TRUE(fakegl::fogIsLinearWhite());
     EXPECT_EQ(fakegl::fogStart(), 15.0f);
     EXPECT_EQ(fakegl::fogEnd(), 25.0f);
     EXPECT_FALSE(fakegl::isEnabled(GL_FOG));

@@ -34,17 +34,6 @@ std::vector<DrawnBranch> branchesOf(const fakegl::Primitive& lines) {
     return out;
 }
 
-bool fogIsLinearWhite() {
-    double mode = 0.0;
-    bool white = false;
-    for (const fakegl::Call& c : fakegl::callsNamed("glFogf"))
-        if (c.args[0] == GL_FOG_MODE) mode = c.args[1];
-    for (const fakegl::Call& c : fakegl::callsNamed("glFogfv"))
-        if (c.args[0] == GL_FOG_COLOR)
-            white = c.args[1] == 1.0 && c.args[2] == 1.0 && c.args[3] == 1.0 && c.args[4] == 1.0;
-    return mode == GL_LINEAR && white;
-}
-
 // 340000 branches: built once per test process.
 class Trees : public ::testing::Test {
 protected:
@@ -109,7 +98,7 @@ TEST_F(Trees, CompleteTreesHaveTheirLevelsInPreOrder) {
         for (int L = 0; L < 7; L++) EXPECT_EQ(counts[L], levelCounts[L]) << L;
     }
     EXPECT_GE(complete, 1);
-    EXPECT_TRUE(fogIsLinearWhite());
+    EXPECT_TRUE(fakegl::fogIsLinearWhite());
     EXPECT_EQ(fakegl::fogStart(), 20.0f);
     EXPECT_EQ(fakegl::fogEnd(), 45.0f);
     EXPECT_FALSE(fakegl::isEnabled(GL_FOG));
