@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include "app/timeline.h"
+#include "core/list.h"
 #include "core/random.h"
 
 Particle::Particle(int cube, float lifeScale, float spread) {
@@ -41,4 +42,40 @@ void Particle::draw(float alpha) const {
     glColor4f(1.0f, 0.0f, 0.0f, a);
     glVertex3f(position.x, position.y, position.z);
     glVertex3f(previous.x, previous.y, previous.z);
+}
+
+int advanceParticles(PtrList& particles, const ParticleFlow& flow, float p, float dt,
+                     float alpha) {
+    // Births of this pass form the list's tail: first the replacements of older
+    // particles, then (from firstDeferred on) those that must wait for the next frame.
+    // Each marker is compared only before the walk has passed it, so it still points at
+    // a live particle.
+    void* firstBorn = nullptr;
+    void* firstDeferred = nullptr;
+    bool inBorn = false;
+    int births = 0;
+    particles.rewind();
+    while (particles.next()) {
+        Particle* particle = (Particle*)particles.current();
+        if (particle == firstDeferred) break;
+        if (!inBorn && particle == firstBorn) inBorn = true;
+        Vec3 velocity = flow.field(particle->position, p) * flow.speed;
+        if (particle->step(velocity, dt, flow.bound)) {
+            particle->draw(alpha);
+            continue;
+        }
+        bool diedAtBirth = inBorn;
+        particles.removeCurrent();
+        // The cursor may have slid onto a marker, which the next() below passes over.
+        void* under = particles.count() > 0 ? particles.current() : nullptr;
+        if (!inBorn && under == firstBorn) inBorn = true;
+        bool stop = under == firstDeferred;
+        Particle* fresh = new Particle(flow.cube, flow.lifeScale, flow.spread);
+        particles.add(fresh);
+        births++;
+        if (firstBorn == nullptr) firstBorn = fresh;
+        if (diedAtBirth && firstDeferred == nullptr) firstDeferred = fresh;
+        if (stop) break;
+    }
+    return births;
 }

@@ -24,3 +24,28 @@ struct Particle {
     // Colour and two vertices; the caller brackets its loop with glBegin/glEnd(GL_LINES).
     void draw(float alpha) const;
 };
+
+class PtrList;
+
+// A scene's flow: the field that pushes its particles and how replacements are born.
+struct ParticleFlow {
+    Vec3 (*field)(Vec3 position, float p);
+    float speed;      // velocity = field(position, p) * speed
+    float bound;      // particles outside [-bound, bound] on any axis age five times faster
+    int cube;         // birth parameters of replacements, as for the constructor
+    float lifeScale;
+    float spread;
+};
+
+// One frame of a population of Particles owned by `particles`: steps each one with the
+// flow's velocity and draws it with `alpha` inside the caller's glBegin/glEnd(GL_LINES);
+// a particle that dies is removed and replaced at the tail by a new one (frand draws).
+//
+// The walk starts with next() after rewind(), so the head is never stepped or drawn, and
+// after a removal the particle that slid under the cursor waits for the next frame. A
+// replacement is reached later in the same pass, except the replacement of a particle
+// that was itself born in this pass: that one waits for the next frame, so a dt longer
+// than every life (a late frame) cannot chain births forever.
+// Returns the number of particles born.
+int advanceParticles(PtrList& particles, const ParticleFlow& flow, float p, float dt,
+                     float alpha);

@@ -1,0 +1,82 @@
+// Timing of the show's own work, with every GL call going nowhere (fakegl, recording
+// off): each initialiser in the program's order, then each scene's render over frames
+// spread across its window. CPU time of this process; not run by the tests.
+//   bench_scenes [frame interval in ms, default 40]
+#include <time.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/frame.h"
+#include "app/text.h"
+#include "app/timeline.h"
+#include "fakegl.h"
+#include "scenes/scenes.h"
+
+namespace {
+
+struct Scene {
+    void (*init)();
+    void (*render)(float p);
+    void (*release)();
+};
+
+const Scene scenes[sceneCount] = {
+    {scene1Init, scene1Render, scene1Release},    {scene2Init, scene2Render, scene2Release},
+    {scene3Init, scene3Render, scene3Release},    {scene4Init, scene4Render, scene4Release},
+    {scene5Init, scene5Render, scene5Release},    {scene6Init, scene6Render, scene6Release},
+    {scene7Init, scene7Render, scene7Release},    {scene8Init, scene8Render, scene8Release},
+    {scene9Init, scene9Render, scene9Release},    {scene10Init, scene10Render, scene10Release},
+    {scene11Init, scene11Render, scene11Release}, {scene12Init, scene12Render, scene12Release},
+};
+const int initOrder[sceneCount] = {1, 10, 2, 3, 4, 5, 9, 12, 7, 8, 11, 6};
+const int releaseOrder[sceneCount] = {1, 2, 3, 4, 5, 10, 9, 12, 7, 8, 11, 6};
+
+double cpuMs() {
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return (double)ts.tv_sec * 1000.0 + (double)ts.tv_nsec / 1.0e6;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int interval = argc > 1 ? atoi(argv[1]) : 40;
+    if (interval < 1) interval = 1;
+    fakegl::setRecording(false);
+    initFont();
+    backgroundColour = {1.0f, 1.0f, 1.0f};
+
+    printf("initialisers, in the program's order (CPU ms)\n");
+    double initTotal = 0.0;
+    for (int k : initOrder) {
+        double start = cpuMs();
+        scenes[k - 1].init();
+        double ms = cpuMs() - start;
+        initTotal += ms;
+        printf("  scene %2d  %9.2f\n", k, ms);
+    }
+    printf("  total     %9.2f\n\n", initTotal);
+
+    printf("renders, one frame every %d ms of each window (CPU ms per frame)\n", interval);
+    printf("  scene  frames      mean       max\n");
+    for (int k = 1; k <= sceneCount; k++) {
+        const SceneWindow& w = timeline[k - 1];
+        int frames = 0;
+        double total = 0.0, worst = 0.0;
+        for (int t = w.startMs; t <= w.endMs; t += interval) {
+            setBaseState();
+            double start = cpuMs();
+            scenes[k - 1].render(windowProgress(t, w));
+            double ms = cpuMs() - start;
+            total += ms;
+            if (ms > worst) worst = ms;
+            frames++;
+        }
+        printf("  %5d  %6d  %8.3f  %8.3f\n", k, frames, total / frames, worst);
+    }
+
+    for (int k : releaseOrder) scenes[k - 1].release();
+    releaseFont();
+    return 0;
+}
