@@ -13,6 +13,7 @@
 // picture is wanted; the pixels of those frames are discarded by the rasteriser.
 #include <GL/osmesa.h>
 #include <GL/gl.h>
+#include <GL/glext.h>
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <dlfcn.h>
@@ -398,8 +399,8 @@ std::string findOnPath(const char* name) {
 // The offscreen context
 
 OSMesaContext context = nullptr;
-std::vector<uint8_t> colourBuffer;  // OSMesa renders into this; pictures are read with
-                                    // glReadPixels
+std::vector<uint8_t> colourBuffer;  // OSMesa's own buffer; the show draws into a
+                                    // framebuffer object instead
 float widthScale = 1.0f;            // frame height / 480 when widths follow the size
 
 bool fromOsMesa(const char* symbol) {
@@ -422,31 +423,66 @@ bool createContext(int w, int h) {
             return false;
         }
     }
-    // The program's window is 8-bit RGB with a 24-bit depth buffer on Mesa's llvmpipe.
-    const int attributes[] = {OSMESA_FORMAT,       OSMESA_RGBA, OSMESA_DEPTH_BITS,
-                              24,                  OSMESA_STENCIL_BITS, 8,
-                              OSMESA_PROFILE,      OSMESA_COMPAT_PROFILE, 0};
+    const int attributes[] = {OSMESA_FORMAT,  OSMESA_RGBA,           OSMESA_DEPTH_BITS, 0,
+                              OSMESA_PROFILE, OSMESA_COMPAT_PROFILE, 0};
     context = OSMesaCreateContextAttribs(attributes, nullptr);
     if (context == nullptr) {
         say("OSMesa could not create an OpenGL context");
         return false;
     }
-    colourBuffer.assign((size_t)w * (size_t)h * 4, 0);
+    colourBuffer.assign((size_t)w * (size_t)h * 4, 255);
     if (!OSMesaMakeCurrent(context, colourBuffer.data(), GL_UNSIGNED_BYTE, w, h)) {
         say("OSMesa could not make a %dx%d context current", w, h);
+        return false;
+    }
+    int major = 0;
+    const char* version = (const char*)glGetString(GL_VERSION);
+    if (version != nullptr) major = std::atoi(version);
+    if (major < 3) {
+        say("OpenGL %s has no framebuffer objects and no rasteriser discard (3.0); the "
+            "capture needs Mesa's llvmpipe", version != nullptr ? version : "(unknown)");
+        return false;
+    }
+    // The program draws into a framebuffer object too: sdl12-compat renders the window
+    // into one (8-bit RGB, 24-bit depth with stencil) and blits it at each swap. Mesa
+    // rasterises the window system's buffer upside down relative to an object's, which
+    // moves the edges of smoothed points and lines by a rounding step; in an object of
+    // the same formats the capture's pixels are the program's, bit for bit.
+    auto genFramebuffers = (PFNGLGENFRAMEBUFFERSPROC)OSMesaGetProcAddress("glGenFramebuffers");
+    auto bindFramebuffer = (PFNGLBINDFRAMEBUFFERPROC)OSMesaGetProcAddress("glBindFramebuffer");
+    auto genRenderbuffers = (PFNGLGENRENDERBUFFERSPROC)OSMesaGetProcAddress("glGenRenderbuffers");
+    auto bindRenderbuffer = (PFNGLBINDRENDERBUFFERPROC)OSMesaGetProcAddress("glBindRenderbuffer");
+    auto renderbufferStorage =
+        (PFNGLRENDERBUFFERSTORAGEPROC)OSMesaGetProcAddress("glRenderbufferStorage");
+    auto framebufferRenderbuffer =
+        (PFNGLFRAMEBUFFERRENDERBUFFERPROC)OSMesaGetProcAddress("glFramebufferRenderbuffer");
+    auto checkFramebufferStatus =
+        (PFNGLCHECKFRAMEBUFFERSTATUSPROC)OSMesaGetProcAddress("glCheckFramebufferStatus");
+    if (!genFramebuffers || !bindFramebuffer || !genRenderbuffers || !bindRenderbuffer ||
+        !renderbufferStorage || !framebufferRenderbuffer || !checkFramebufferStatus) {
+        say("OSMesa offers no framebuffer objects");
+        return false;
+    }
+    GLuint framebuffer = 0, renderbuffers[2] = {0, 0};
+    genFramebuffers(1, &framebuffer);
+    bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    genRenderbuffers(2, renderbuffers);
+    bindRenderbuffer(GL_RENDERBUFFER, renderbuffers[0]);
+    renderbufferStorage(GL_RENDERBUFFER, GL_RGB8, w, h);
+    framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                            renderbuffers[0]);
+    bindRenderbuffer(GL_RENDERBUFFER, renderbuffers[1]);
+    renderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+    framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                            renderbuffers[1]);
+    bindRenderbuffer(GL_RENDERBUFFER, 0);
+    if (checkFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        say("OSMesa cannot draw into a %dx%d framebuffer object", w, h);
         return false;
     }
     GLint depthBits = 0;
     glGetIntegerv(GL_DEPTH_BITS, &depthBits);
     if (depthBits != 24) say("asked for a 24-bit depth buffer, got %d bits", (int)depthBits);
-    int major = 0;
-    const char* version = (const char*)glGetString(GL_VERSION);
-    if (version != nullptr) major = std::atoi(version);
-    if (major < 3) {
-        say("OpenGL %s has no rasteriser discard (3.0); the capture needs Mesa's llvmpipe",
-            version != nullptr ? version : "(unknown)");
-        return false;
-    }
     return true;
 }
 
