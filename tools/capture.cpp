@@ -142,7 +142,8 @@ const char* usageText =
     "  --from MS --to MS --out DIR  every frame from <= t < to as DIR/frame-NNNNN.png\n"
     "  --video FILE.mp4|.webm|.mkv  a video with the soundtrack (music.xm beside the\n"
     "                               capture; --from/--to choose a part, default all)\n"
-    "  --sheet FILE.png             a labelled thumbnail of every scene at its middle\n"
+    "  --sheet FILE.png             a labelled thumbnail of every scene at the middle of\n"
+    "                               its window (or at twelve --at times)\n"
     "  --bench                      frame and initialiser timings of every scene\n"
     "options:\n"
     "  --fps N         frame k is drawn at t = floor(k * 1000 / N) ms (default 60)\n"
@@ -174,8 +175,7 @@ bool parseTime(const char* option, const char* s, int& out) {
 int parseOptions(int argc, char** argv, Options& o) {
     auto setMode = [&](Mode m, const char* option) {
         if (o.mode != Mode::none && o.mode != m) {
-            say("%s cannot be combined with another of --at, --from/--to with --out, "
-                "--video, --sheet, --bench", option);
+            say("%s cannot be combined with another of --video, --sheet, --bench", option);
             return false;
         }
         o.mode = m;
@@ -222,7 +222,6 @@ int parseOptions(int argc, char** argv, Options& o) {
         } else if (a == "--draw-all") {
             o.drawAll = true;
         } else if (a == "--at") {
-            if (!setMode(Mode::stills, "--at")) return 2;
             std::string list = value;
             size_t start = 0;
             for (;;) {
@@ -258,7 +257,22 @@ int parseOptions(int argc, char** argv, Options& o) {
     }
 
     bool range = o.fromMs >= 0 || o.toMs >= 0;
+    bool at = !o.stills.empty();
+    if (o.mode == Mode::none && at && range) {
+        say("--at and --from/--to cannot be combined");
+        return 2;
+    }
+    if (o.mode == Mode::none && at) o.mode = Mode::stills;
     if (o.mode == Mode::none && range) o.mode = Mode::sequence;
+    if (at && o.mode == Mode::sheet && o.stills.size() != (size_t)sceneCount) {
+        say("--at with --sheet gives the moment of each of the %d thumbnails, in scene "
+            "order, not %zu", sceneCount, o.stills.size());
+        return 2;
+    }
+    if (at && o.mode != Mode::stills && o.mode != Mode::sheet) {
+        say("--at chooses stills, or the thumbnails of --sheet");
+        return 2;
+    }
     if (o.mode == Mode::none) {
         say("nothing to do: give --at, --from/--to, --video, --sheet or --bench "
             "(--help lists them)");
@@ -865,6 +879,11 @@ int runVideo(const Options& o) {
         say("%s: the video must be a .mp4, .webm or .mkv file", o.file.c_str());
         return 2;
     }
+    std::string dir = directoryOf(o.file);
+    if (!canCreateIn(dir)) {
+        say("cannot write files in %s: %s", dir.c_str(), std::strerror(errno));
+        return 2;
+    }
     std::string ffmpeg = findOnPath("ffmpeg");
     if (ffmpeg.empty()) {
         say("ffmpeg is not on PATH; a video needs it (Debian: apt-get install ffmpeg)");
@@ -874,11 +893,6 @@ int runVideo(const Options& o) {
     if (access(module.c_str(), R_OK) != 0) {
         say("no soundtrack: %s is missing (a video needs the module beside the capture)",
             module.c_str());
-        return 2;
-    }
-    std::string dir = directoryOf(o.file);
-    if (!canCreateIn(dir)) {
-        say("cannot write files in %s: %s", dir.c_str(), std::strerror(errno));
         return 2;
     }
 
@@ -1042,7 +1056,8 @@ int runSheet(const Options& o) {
     int64_t last = 0;
     for (int s = 0; s < sceneCount; s++) {
         int middle = (timeline[s].startMs + timeline[s].endMs) / 2;
-        frames.push_back(lastFrameAtOrBefore(middle, o.fps));
+        int t = o.stills.empty() ? middle : o.stills[(size_t)s];
+        frames.push_back(lastFrameAtOrBefore(t, o.fps));
         last = std::max(last, frames.back());
     }
     std::vector<uint8_t> wanted(last + 1, 0);
@@ -1106,8 +1121,8 @@ int runSheet(const Options& o) {
     }
     stopShow();
     if (!writePng(o.file, sheetW, sheetH, sheet)) return 1;
-    std::fprintf(stderr, "%s: %s: %d scenes at the middle of their windows, %dx%d\n", toolName,
-                 o.file.c_str(), sceneCount, sheetW, sheetH);
+    std::fprintf(stderr, "%s: %s: %d scenes, %dx%d\n", toolName, o.file.c_str(), sceneCount,
+                 sheetW, sheetH);
     return 0;
 }
 
