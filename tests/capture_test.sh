@@ -97,13 +97,17 @@ repeatable)
     [ "$(ls "$work/seq" | wc -l)" -eq 2 ] || fail "165500 <= t < 166000 at 4/s is two frames"
     cmp -s "$work/seq/frame-00000.png" "$work/a/165500.png" ||
         fail "the sequence's first frame is not the still at 165500"
-    "$capture" --fps 4 --draw-all --at 165500,215000,234500 --out "$work/all" 2>/dev/null ||
+    "$capture" --fps 4 --at 76000 --out "$work/alone" 2>/dev/null || fail "single still run"
+    cmp -s "$work/alone/076000.png" "$work/a/076000.png" ||
+        fail "the still at 76000 differs when it is the only one"
+    "$capture" --fps 4 --draw-all --at "$list" --out "$work/all" 2>/dev/null ||
         fail "draw-all run"
-    for t in 165500 215000 234500; do
-        cmp -s "$work/all/$t.png" "$work/a/$t.png" ||
-            fail "$t: the still differs when every earlier frame is drawn"
+    for t in $moments; do
+        name=$(printf '%06d.png' "$t")
+        cmp -s "$work/all/$name" "$work/a/$name" ||
+            fail "$name differs when every earlier frame is drawn in full"
     done
-    echo "stills at $list: identical in two runs, in a sequence and with every frame drawn"
+    echo "stills at $list: identical in two runs, alone, in a sequence and with every frame drawn"
     ;;
 
 program)

@@ -10,7 +10,8 @@
 // since their previous frame and respawn them from frand, 11 draws from frand and
 // continues the C library's rand() sequence. Every frame in which one of them draws is
 // therefore rendered, in order, before any picture after it, even when only a later
-// picture is wanted; the pixels of those frames are discarded by the rasteriser.
+// picture is wanted; those frames are drawn into a framebuffer of one pixel, so they
+// cost their scenes' arithmetic and vertex work but hardly any pixels.
 #include <GL/osmesa.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -150,8 +151,9 @@ const char* usageText =
     "  --size WxH      a 4:3 frame of at least 640x480 (default 640x480); point sizes\n"
     "                  and line widths grow with it unless --pixel-widths is given\n"
     "  --pixel-widths  keep GL's point sizes and line widths in pixels at any size\n"
-    "  --draw-all      draw every earlier frame in full as the program does (slow; the\n"
-    "                  default skips or discards frames no later picture depends on)\n"
+    "  --draw-all      draw every earlier frame in full as the program does (slow; by\n"
+    "                  default only frames a later picture depends on are drawn, and\n"
+    "                  into one pixel)\n"
     "Times are milliseconds of the show, 0 to 245000.\n";
 
 bool parseInt(const char* s, long low, long high, int& out) {
@@ -413,6 +415,9 @@ std::string findOnPath(const char* name) {
 // The offscreen context
 
 OSMesaContext context = nullptr;
+GLuint pictureFramebuffer = 0;  // the frame, w x h
+GLuint sinkFramebuffer = 0;     // one pixel, for frames nobody looks at
+PFNGLBINDFRAMEBUFFERPROC bindFramebuffer = nullptr;
 std::vector<uint8_t> colourBuffer;  // OSMesa's own buffer; the show draws into a
                                     // framebuffer object instead
 float widthScale = 1.0f;            // frame height / 480 when widths follow the size
@@ -453,8 +458,8 @@ bool createContext(int w, int h) {
     const char* version = (const char*)glGetString(GL_VERSION);
     if (version != nullptr) major = std::atoi(version);
     if (major < 3) {
-        say("OpenGL %s has no framebuffer objects and no rasteriser discard (3.0); the "
-            "capture needs Mesa's llvmpipe", version != nullptr ? version : "(unknown)");
+        say("OpenGL %s has no framebuffer objects (3.0); the capture needs Mesa's llvmpipe",
+            version != nullptr ? version : "(unknown)");
         return false;
     }
     // The program draws into a framebuffer object too: sdl12-compat renders the window
@@ -463,7 +468,7 @@ bool createContext(int w, int h) {
     // moves the edges of smoothed points and lines by a rounding step; in an object of
     // the same formats the capture's pixels are the program's, bit for bit.
     auto genFramebuffers = (PFNGLGENFRAMEBUFFERSPROC)OSMesaGetProcAddress("glGenFramebuffers");
-    auto bindFramebuffer = (PFNGLBINDFRAMEBUFFERPROC)OSMesaGetProcAddress("glBindFramebuffer");
+    bindFramebuffer = (PFNGLBINDFRAMEBUFFERPROC)OSMesaGetProcAddress("glBindFramebuffer");
     auto genRenderbuffers = (PFNGLGENRENDERBUFFERSPROC)OSMesaGetProcAddress("glGenRenderbuffers");
     auto bindRenderbuffer = (PFNGLBINDRENDERBUFFERPROC)OSMesaGetProcAddress("glBindRenderbuffer");
     auto renderbufferStorage =
@@ -477,21 +482,30 @@ bool createContext(int w, int h) {
         say("OSMesa offers no framebuffer objects");
         return false;
     }
-    GLuint framebuffer = 0, renderbuffers[2] = {0, 0};
-    genFramebuffers(1, &framebuffer);
-    bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    genRenderbuffers(2, renderbuffers);
-    bindRenderbuffer(GL_RENDERBUFFER, renderbuffers[0]);
-    renderbufferStorage(GL_RENDERBUFFER, GL_RGB8, w, h);
-    framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                            renderbuffers[0]);
-    bindRenderbuffer(GL_RENDERBUFFER, renderbuffers[1]);
-    renderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
-    framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                            renderbuffers[1]);
-    bindRenderbuffer(GL_RENDERBUFFER, 0);
-    if (checkFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        say("OSMesa cannot draw into a %dx%d framebuffer object", w, h);
+    auto makeFramebuffer = [&](int width, int height, GLuint& framebuffer) {
+        GLuint renderbuffers[2] = {0, 0};
+        genFramebuffers(1, &framebuffer);
+        bindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        genRenderbuffers(2, renderbuffers);
+        bindRenderbuffer(GL_RENDERBUFFER, renderbuffers[0]);
+        renderbufferStorage(GL_RENDERBUFFER, GL_RGB8, width, height);
+        framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                renderbuffers[0]);
+        bindRenderbuffer(GL_RENDERBUFFER, renderbuffers[1]);
+        renderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+        framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                                renderbuffers[1]);
+        bindRenderbuffer(GL_RENDERBUFFER, 0);
+        if (checkFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) return true;
+        say("OSMesa cannot draw into a %dx%d framebuffer object", width, height);
+        return false;
+    };
+    // Frames drawn only for what later frames inherit go to a one-pixel framebuffer:
+    // everything outside it is clipped before it costs pixels. (Mesa's rasteriser
+    // discard looked cheaper, but the first quads of the next picture came out
+    // differently after it.)
+    if (!makeFramebuffer(1, 1, sinkFramebuffer) ||
+        !makeFramebuffer(w, h, pictureFramebuffer)) {
         return false;
     }
     GLint depthBits = 0;
@@ -587,9 +601,10 @@ void stopShow() {
 }
 
 // Draws frames 0..last at the fixed rate. Frames in wanted are drawn and handed to
-// sink(k, t, rgb), which returns false to stop the run after saying why; the others are drawn with the rasteriser discarding everything when a later
-// picture depends on them (a history scene draws, or a drawn frame follows within two
-// frames, for the GL state it inherits), and skipped otherwise.
+// sink(k, t, rgb), which returns false to stop the run after saying why. The others
+// are drawn into the one-pixel framebuffer when a later picture depends on them (a
+// history scene draws, or a drawn frame follows within two frames, for the GL state it
+// inherits), and skipped otherwise.
 template <typename Sink>
 bool runFrames(const Options& o, int64_t last, const std::vector<uint8_t>& wanted, Sink sink,
                const char* label) {
@@ -609,10 +624,10 @@ bool runFrames(const Options& o, int64_t last, const std::vector<uint8_t>& wante
     for (int64_t k = 0; k <= last; k++) {
         if (!draw[k]) continue;
         int t = (int)frameTime(k, o.fps);
-        bool discard = !wanted[k] && !o.drawAll;
-        if (discard) glEnable(GL_RASTERIZER_DISCARD);
+        bool unseen = !wanted[k] && !o.drawAll;
+        if (unseen) bindFramebuffer(GL_FRAMEBUFFER, sinkFramebuffer);
         drawFrame(t);
-        if (discard) glDisable(GL_RASTERIZER_DISCARD);
+        if (unseen) bindFramebuffer(GL_FRAMEBUFFER, pictureFramebuffer);
         if (wanted[k]) {
             readFrame(o.width, o.height, rgb);
             if (!sink(k, t, rgb)) {
