@@ -1,0 +1,221 @@
+#!/bin/bash
+# End-to-end checks of velmorashine-capture. One case per CTest test:
+#   capture_test.sh CASE BUILD_DIR SOURCE_DIR
+# CASE: arguments | repeatable | program | video | sheet. Exit 77 means skipped.
+set -u
+case_name=$1
+build=$2
+source=$3
+capture=$build/app/velmorashine-capture
+program=$build/app/velmorashine
+work=$(mktemp -d /tmp/velmorashine-capture-test.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+need() {
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed" >&2; exit 77; }
+    done
+}
+
+# The largest difference of one colour channel between two pictures, 0..255.
+largest_difference() {
+    local out
+    out=$(compare -metric PAE "$1" "$2" null: 2>&1)
+    # "12850 (0.196078)": the second number is the fraction of the full range.
+    awk -v s="$out" 'BEGIN { n = split(s, a, /[()]/); printf "%d\n", a[2] * 255 + 0.5 }'
+}
+
+# Scene moments with something on screen, one per scene, on the 4 frames/s grid, plus
+# the 9/10 overlap. 215000 is scene 11's third quarter, whose points continue the C
+# library sequence of every earlier frame.
+moments="12000 51500 76000 99500 112500 125500 138500 152000 165500 171500 185000 215000 234500"
+list=$(echo $moments | tr ' ' ',')
+
+case $case_name in
+
+arguments)
+    # Each bad command: one line on standard error, a non-zero status, nothing written.
+    mkdir "$work/out"
+    touch "$work/file"
+    # A copy of the capture with no music.xm beside it.
+    mkdir "$work/bare" && cp "$capture" "$work/bare/"
+    while IFS='|' read -r label args; do
+        [ -z "$label" ] && continue
+        eval "set -- $args"
+        "$@" >"$work/stdout" 2>"$work/stderr"
+        status=$?
+        [ $status -ne 0 ] || fail "$label: exit status 0"
+        lines=$(wc -l <"$work/stderr")
+        [ "$lines" -eq 1 ] || fail "$label: $lines lines on standard error: $(cat "$work/stderr")"
+        grep -q '^velmorashine-capture: ' "$work/stderr" || fail "$label: $(cat "$work/stderr")"
+        [ -z "$(ls -A "$work/out")" ] || fail "$label: wrote $(ls "$work/out")"
+        echo "$label -> $status: $(cat "$work/stderr")"
+    done <<EOF
+unknown option|"$capture" --frobnicate
+nothing to do|"$capture"
+time past the end|"$capture" --at 245001 --out "$work/out"
+negative time|"$capture" --at -5 --out "$work/out"
+time not a number|"$capture" --at 12s --out "$work/out"
+one bad time in a list|"$capture" --at 1000,300000 --out "$work/out"
+missing value|"$capture" --at
+fps zero|"$capture" --fps 0 --at 1000 --out "$work/out"
+not 4:3|"$capture" --size 1000x480 --at 1000 --out "$work/out"
+smaller than the show|"$capture" --size 320x240 --at 1000 --out "$work/out"
+stills without a directory|"$capture" --at 1000
+directory is a file|"$capture" --at 1000 --out "$work/file"
+directory cannot be made|"$capture" --at 1000 --out /proc/velmorashine-capture
+empty range|"$capture" --from 5000 --to 5000 --out "$work/out"
+reversed range|"$capture" --from 6000 --to 5000 --out "$work/out"
+range without an end|"$capture" --from 5000 --out "$work/out"
+two modes|"$capture" --sheet "$work/out/s.png" --bench
+sheet with eleven times|"$capture" --sheet "$work/out/s.png" --at 1,2,3,4,5,6,7,8,9,10,11
+video with an unknown container|"$capture" --video "$work/out/v.avi"
+video without a module|"$work/bare/velmorashine-capture" --video "$work/out/v.mp4" --to 1000
+video without ffmpeg|env PATH=/nonexistent "$work/bare/velmorashine-capture" --video "$work/out/v.mp4" --to 1000
+video in a read-only place|"$capture" --video /proc/v.mp4 --to 1000
+EOF
+    ;;
+
+repeatable)
+    # The same command twice gives the same bytes; a still equals the same frame of a
+    # sequence, and the frames skipped or discarded before a still change nothing: with
+    # every earlier frame drawn in full the still is the same.
+    for run in a b; do
+        "$capture" --fps 4 --at "$list" --out "$work/$run" 2>/dev/null || fail "stills run $run"
+    done
+    for t in $moments; do
+        name=$(printf '%06d.png' "$t")
+        cmp -s "$work/a/$name" "$work/b/$name" || fail "$name differs between two runs"
+    done
+    "$capture" --fps 4 --from 165500 --to 166000 --out "$work/seq" 2>/dev/null ||
+        fail "sequence run"
+    [ "$(ls "$work/seq" | wc -l)" -eq 2 ] || fail "165500 <= t < 166000 at 4/s is two frames"
+    cmp -s "$work/seq/frame-00000.png" "$work/a/165500.png" ||
+        fail "the sequence's first frame is not the still at 165500"
+    "$capture" --fps 4 --at 76000 --out "$work/alone" 2>/dev/null || fail "single still run"
+    cmp -s "$work/alone/076000.png" "$work/a/076000.png" ||
+        fail "the still at 76000 differs when it is the only one"
+    "$capture" --fps 4 --draw-all --at "$list" --out "$work/all" 2>/dev/null ||
+        fail "draw-all run"
+    for t in $moments; do
+        name=$(printf '%06d.png' "$t")
+        cmp -s "$work/all/$name" "$work/a/$name" ||
+            fail "$name differs when every earlier frame is drawn in full"
+    done
+    echo "stills at $list: identical in two runs, alone, in a sequence and with every frame drawn"
+    ;;
+
+program)
+    # The real program under Xvfb with a stepped clock: 250 ms per tick reading, so its
+    # swap n (n >= 2; 1 is the waiting frame) shows t = 250 n exactly (the tick readings
+    # are whole multiples of 1/4 second, exact in float), the frame times of the capture
+    # at 4 frames/s. The frame-shot shim writes those frames and keeps audio closed.
+    need xvfb-run compare
+    [ -x "$program" ] || fail "no program at $program"
+    mkdir "$work/bin" "$work/shots"
+    cp "$program" "$work/bin/"  # no music.xm beside the copy
+    swaps=$(for t in $moments; do printf '%d,' $((t / 250)); done)
+    SDL_AUDIODRIVER=dummy VELMORA_TICK_STEP=250 VELMORA_SHOT_SWAPS=$swaps \
+        VELMORA_SHOT_DIR=$work/shots \
+        LD_PRELOAD="$build/tests/libtickshim.so $build/tests/libcapture_frameshot.so" \
+        xvfb-run -a -s "-screen 0 640x480x24" "$work/bin/velmorashine" >/dev/null 2>&1 ||
+        fail "the program failed under Xvfb"
+    "$capture" --fps 4 --at "$list" --out "$work/stills" 2>/dev/null || fail "capture failed"
+    sed 's/^/program: /' "$work/shots/gl-info.txt"
+    worst=0
+    for t in $moments; do
+        shot=$work/shots/swap-$((t / 250)).ppm
+        [ -f "$shot" ] || fail "the program did not reach $t ms"
+        d=$(largest_difference "$work/stills/$(printf '%06d' "$t").png" "$shot")
+        echo "$t ms: largest channel difference $d"
+        [ "$d" -gt "$worst" ] && worst=$d
+    done
+    echo "largest difference over all moments: $worst"
+    # Both are Mesa's llvmpipe drawing into a framebuffer object of the same formats.
+    [ "$worst" -le 0 ] || fail "the stills differ from the program's window by up to $worst"
+    ;;
+
+video)
+    # A five-second video: its duration, frame count and a sounding audio track. The
+    # module is a tiny one written here, beside a copy of the capture.
+    need ffprobe ffmpeg sox
+    mkdir "$work/bin"
+    cp "$capture" "$work/bin/"
+    "$build/tests/capture_test_xm" "$work/bin/music.xm" || fail "cannot write the module"
+    for format in mp4 mkv; do
+        video=$work/five.$format
+        "$work/bin/velmorashine-capture" --video "$video" --from 160000 --to 165000 \
+            2>"$work/log" || fail "$format: $(cat "$work/log")"
+        [ ! -e "$video.part" ] || fail "$format: a partial file is left"
+        frames=$(ffprobe -v error -count_frames -select_streams v:0 \
+            -show_entries stream=nb_read_frames -of csv=p=0 "$video")
+        duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$video")
+        size=$(ffprobe -v error -select_streams v:0 -show_entries stream=width,height \
+            -of csv=p=0 "$video")
+        streams=$(ffprobe -v error -show_entries stream=codec_type -of csv=p=0 "$video" |
+            sort | tr '\n' ' ')
+        echo "$format: $frames frames, $duration s, $size, streams: $streams"
+        [ "$frames" = 300 ] || fail "$format: $frames frames, not 300"
+        [ "$size" = "640,480" ] || fail "$format: frame size $size"
+        [ "$streams" = "audio video " ] || fail "$format: streams $streams"
+        awk -v d="$duration" 'BEGIN { exit !(d > 4.98 && d < 5.05) }' ||
+            fail "$format: duration $duration s"
+        ffmpeg -v error -i "$video" -vn -ac 2 -ar 44100 -y "$work/sound.wav" ||
+            fail "$format: cannot decode the sound"
+        rms=$(sox "$work/sound.wav" -n stats 2>&1 | awk '/^RMS lev dB/ { print $4 }')
+        seconds=$(soxi -D "$work/sound.wav")
+        echo "$format: sound $seconds s, RMS $rms dB"
+        awk -v r="$rms" 'BEGIN { exit !(r > -40) }' || fail "$format: silent (RMS $rms dB)"
+        awk -v d="$seconds" 'BEGIN { exit !(d > 4.95 && d < 5.1) }' ||
+            fail "$format: sound lasts $seconds s"
+    done
+    ;;
+
+sheet)
+    # Layout and labels: 4 x 3 cells of a 320 x 240 thumbnail over a 28-pixel label, 16
+    # pixels apart. Each thumbnail is its still at half size, each label has ink.
+    need compare convert identify
+    # The labels are drawn in the show's font; a placeholder atlas (all zeros, a few
+    # hundred bytes of source) draws nothing, so their ink is checked with a real one.
+    placeholder_font=no
+    if [ "$(wc -c <"$source/app/font_atlas.cpp")" -lt 10000 ]; then
+        placeholder_font=yes
+        echo "the font atlas is a placeholder: label ink not checked"
+    fi
+    "$capture" --fps 4 --sheet "$work/sheet.png" 2>/dev/null || fail "sheet failed"
+    size=$(identify -format '%wx%h' "$work/sheet.png")
+    [ "$size" = "1360x868" ] || fail "sheet is $size, not 1360x868"
+    middles="19000 51500 80000 99500 112500 125500 138500 152000 165500 185000 211750 234500"
+    "$capture" --fps 4 --at "$(echo $middles | tr ' ' ',')" --out "$work/mid" 2>/dev/null ||
+        fail "stills failed"
+    s=0
+    for t in $middles; do
+        x=$((16 + (s % 4) * 336))
+        y=$((16 + (s / 4) * 284))
+        convert "$work/sheet.png" -crop "320x240+$x+$y" +repage "$work/thumb.png"
+        convert "$work/mid/$(printf '%06d' "$t").png" -filter box -resize 50% "$work/half.png"
+        d=$(largest_difference "$work/thumb.png" "$work/half.png")
+        [ "$d" -le 1 ] || fail "scene $((s + 1)): thumbnail differs from its still by $d"
+        ink=$(convert "$work/sheet.png" -crop "320x28+$x+$((y + 240))" -threshold 50% \
+            -negate -format '%[fx:mean*w*h]' info:)
+        if [ "$placeholder_font" = no ]; then
+            awk -v n="$ink" 'BEGIN { exit !(n > 100) }' || fail "scene $((s + 1)): no label ($ink)"
+        fi
+        # The frame round the thumbnail is grey.
+        edge=$(convert "$work/sheet.png" -crop "1x1+$((x - 1))+$((y + 100))" -format '%[fx:int(255*r)]' info:)
+        [ "$edge" = 160 ] || fail "scene $((s + 1)): no frame round the thumbnail ($edge)"
+        echo "scene $((s + 1)) at $t ms: thumbnail within $d of its still, label $ink dark pixels"
+        s=$((s + 1))
+    done
+    ;;
+
+*)
+    fail "unknown case $case_name"
+    ;;
+esac
+exit 0
