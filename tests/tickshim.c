@@ -13,16 +13,16 @@
  *                          event of that type is queued, then writes the queued event
  *                          types, one a line, to DIR/queue.
  *
- * Only the program's own SDL_GetTicks calls step or freeze the clock: the mixer calls it
- * too, at start-up and on its audio thread, which would make the steps depend on timing.
- * Those callers get the current value.
+ * Only the program's own SDL_GetTicks calls step or freeze the clock: SDL and the mixer
+ * call it too, at start-up and on the audio thread, which would make the steps depend on
+ * timing. Those callers get the current value.
  */
 #define _GNU_SOURCE
 #include <SDL.h>
 #include <dlfcn.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <sys/auxv.h>
+#include <string.h>
 #include <unistd.h>
 
 static Uint32 current = 1000;
@@ -35,12 +35,14 @@ static long envNumber(const char* name, long fallback) {
     return v ? strtol(v, 0, 10) : fallback;
 }
 
-/* True when the code at address lies in the executable rather than in a library. */
-static int inProgram(void* address) {
-    static void* programBase = 0;
+/* True when the code at address lies in one of SDL's own libraries (SDL, SDL_mixer,
+ * SDL2 behind sdl12-compat): their readings are not the program's. Checking for SDL
+ * rather than for the executable lets other preloaded shims pass the program's calls on. */
+static int inSdl(void* address) {
     Dl_info info;
-    if (!programBase && dladdr((void*)getauxval(AT_PHDR), &info)) programBase = info.dli_fbase;
-    return dladdr(address, &info) && info.dli_fbase == programBase;
+    if (!dladdr(address, &info) || !info.dli_fname) return 0;
+    const char* base = strrchr(info.dli_fname, '/');
+    return strncmp(base ? base + 1 : info.dli_fname, "libSDL", 6) == 0;
 }
 
 Uint32 SDL_GetTicks(void) {
@@ -48,7 +50,7 @@ Uint32 SDL_GetTicks(void) {
     long freeze = envNumber("VELMORA_TICK_FREEZE", -1);
     long scale = envNumber("VELMORA_TICK_SCALE", -1);
     if (step >= 0 || freeze >= 0) {
-        if (!inProgram(__builtin_return_address(0))) return __atomic_load_n(&current, __ATOMIC_RELAXED);
+        if (inSdl(__builtin_return_address(0))) return __atomic_load_n(&current, __ATOMIC_RELAXED);
         calls++;
         Uint32 next = step >= 0 ? (calls > 1 ? current + (Uint32)step : current)
                                 : (calls == 1 ? 1000u : 1000u + (Uint32)freeze);
