@@ -13,19 +13,22 @@ deb=$(ls "$work"/velmorashine_*.deb 2>/dev/null | head -n 1)
 [ -n "$deb" ] || fail "no .deb was written: $(tail -5 "$work/cpack.log")"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libsdl libsdl-mixer1.2 libgl libglu1; do
+for lib in libsdl1.2 libsdl-mixer1.2 libgl1 libglu1 libosmesa6 libpng16; do
     echo "$depends" | grep -q "$lib" || fail "Depends lacks $lib: $depends"
 done
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
-for f in usr/lib/velmorashine/velmorashine usr/lib/velmorashine/music.xm \
+for f in usr/lib/velmorashine/music.xm \
          usr/share/applications/velmorashine.desktop usr/share/man/man6/velmorashine.6.gz \
          usr/share/icons/hicolor/256x256/apps/velmorashine.png; do
     [ -f "$root/$f" ] || fail "the package lacks /$f"
 done
-[ "$(readlink "$root/usr/bin/velmorashine")" = ../lib/velmorashine/velmorashine ] ||
-    fail "usr/bin/velmorashine is not a link to ../lib/velmorashine/velmorashine"
+for program in velmorashine velmorashine-capture; do
+    [ -x "$root/usr/lib/velmorashine/$program" ] || fail "the package lacks $program"
+    [ "$(readlink "$root/usr/bin/$program")" = "../lib/velmorashine/$program" ] ||
+        fail "usr/bin/$program is not a link to ../lib/velmorashine/$program"
+done
 
 mkdir "$work/elsewhere"
 cd "$work/elsewhere"
