@@ -11,15 +11,6 @@ Colour3 backgroundColour = {0.0f, 0.0f, 0.0f};
 int screenWidth = 640;
 int screenHeight = 480;
 
-namespace {
-
-struct SceneEntry {
-    void (*init)();
-    void (*render)(float p);
-    void (*release)();
-};
-
-// sceneTable[k - 1] is scene k, beside timeline[k - 1].
 const SceneEntry sceneTable[sceneCount] = {
     {scene1Init, scene1Render, scene1Release},
     {scene2Init, scene2Render, scene2Release},
@@ -34,8 +25,6 @@ const SceneEntry sceneTable[sceneCount] = {
     {scene11Init, scene11Render, scene11Release},
     {scene12Init, scene12Render, scene12Release},
 };
-
-}  // namespace
 
 // Scene 10 first (it builds fibonacciTable and takes the generator's first 680200
 // values); scene 6 last (it reseeds, and the per-frame draws of 9, 11, 12 follow it).

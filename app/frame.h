@@ -12,6 +12,14 @@ extern Colour3 backgroundColour;  // black at start, white once start-up sets it
 extern int screenWidth;           // 640: per-frame viewport and aspect ratio
 extern int screenHeight;          // 480
 
+struct SceneEntry {
+    void (*init)();
+    void (*render)(float p);
+    void (*release)();
+};
+// sceneTable[k - 1] is scene k, beside timeline[k - 1].
+extern const SceneEntry sceneTable[sceneCount];
+
 // Scene numbers in the order initScenes and releaseScenes call them. The initialiser
 // order fixes what each scene draws from the shared random stream.
 extern const int sceneInitOrder[sceneCount];     // 1, 10, 2, 3, 4, 5, 9, 12, 7, 8, 11, 6

@@ -15,23 +15,6 @@
 
 namespace {
 
-struct Scene {
-    void (*init)();
-    void (*render)(float p);
-    void (*release)();
-};
-
-const Scene scenes[sceneCount] = {
-    {scene1Init, scene1Render, scene1Release},    {scene2Init, scene2Render, scene2Release},
-    {scene3Init, scene3Render, scene3Release},    {scene4Init, scene4Render, scene4Release},
-    {scene5Init, scene5Render, scene5Release},    {scene6Init, scene6Render, scene6Release},
-    {scene7Init, scene7Render, scene7Release},    {scene8Init, scene8Render, scene8Release},
-    {scene9Init, scene9Render, scene9Release},    {scene10Init, scene10Render, scene10Release},
-    {scene11Init, scene11Render, scene11Release}, {scene12Init, scene12Render, scene12Release},
-};
-const int initOrder[sceneCount] = {1, 10, 2, 3, 4, 5, 9, 12, 7, 8, 11, 6};
-const int releaseOrder[sceneCount] = {1, 2, 3, 4, 5, 10, 9, 12, 7, 8, 11, 6};
-
 double cpuMs() {
     timespec ts;
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
@@ -49,9 +32,9 @@ int main(int argc, char** argv) {
 
     printf("initialisers, in the program's order (CPU ms)\n");
     double initTotal = 0.0;
-    for (int k : initOrder) {
+    for (int k : sceneInitOrder) {
         double start = cpuMs();
-        scenes[k - 1].init();
+        sceneTable[k - 1].init();
         double ms = cpuMs() - start;
         initTotal += ms;
         printf("  scene %2d  %9.2f\n", k, ms);
@@ -67,7 +50,7 @@ int main(int argc, char** argv) {
         for (int t = w.startMs; t <= w.endMs; t += interval) {
             setBaseState();
             double start = cpuMs();
-            scenes[k - 1].render(windowProgress(t, w));
+            sceneTable[k - 1].render(windowProgress(t, w));
             double ms = cpuMs() - start;
             total += ms;
             if (ms > worst) worst = ms;
@@ -76,7 +59,7 @@ int main(int argc, char** argv) {
         printf("  %5d  %6d  %8.3f  %8.3f\n", k, frames, total / frames, worst);
     }
 
-    for (int k : releaseOrder) scenes[k - 1].release();
+    for (int k : sceneReleaseOrder) sceneTable[k - 1].release();
     releaseFont();
     return 0;
 }

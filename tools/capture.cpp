@@ -585,12 +585,7 @@ void startShow() {
     backgroundColour = {1.0f, 1.0f, 1.0f};
     // The waiting frame, as the program draws it: it leaves texturing, blending and the
     // current colour in the state the first frames of scene 1 start from.
-    glClearColor(backgroundColour.red, backgroundColour.green, backgroundColour.blue, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glViewport(0, 0, 1024, 768);
-    glScalef(0.02f, 0.02f, 0.02f);
-    drawText("please wait...", -0.9f, -0.9f);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+    drawWaitingFrame();
     glFinish();
     initScenes();
 }
@@ -1144,21 +1139,6 @@ int runSheet(const Options& o) {
 // ---------------------------------------------------------------------------------------
 // Benchmark
 
-struct SceneEntry {
-    void (*init)();
-    void (*render)(float p);
-};
-
-const SceneEntry scenes[sceneCount] = {
-    {scene1Init, scene1Render},   {scene2Init, scene2Render},   {scene3Init, scene3Render},
-    {scene4Init, scene4Render},   {scene5Init, scene5Render},   {scene6Init, scene6Render},
-    {scene7Init, scene7Render},   {scene8Init, scene8Render},   {scene9Init, scene9Render},
-    {scene10Init, scene10Render}, {scene11Init, scene11Render}, {scene12Init, scene12Render},
-};
-
-// The program's initialiser order (initScenes), timed one by one.
-const int initOrder[sceneCount] = {1, 10, 2, 3, 4, 5, 9, 12, 7, 8, 11, 6};
-
 double percentile(std::vector<double> v, double q) {
     if (v.empty()) return 0.0;
     std::sort(v.begin(), v.end());
@@ -1186,9 +1166,9 @@ int runBench(const Options& o) {
     glFinish();
     double initMs[sceneCount] = {};
     double initTotal = 0.0;
-    for (int k : initOrder) {
+    for (int k : sceneInitOrder) {
         double start = nowSeconds();
-        scenes[k - 1].init();
+        sceneTable[k - 1].init();
         glFinish();
         initMs[k - 1] = (nowSeconds() - start) * 1000.0;
         initTotal += initMs[k - 1];
@@ -1211,7 +1191,7 @@ int runBench(const Options& o) {
             setBaseState();
             glFinish();
             double a = nowSeconds();
-            scenes[s].render(windowProgress(t, w));
+            sceneTable[s].render(windowProgress(t, w));
             double b = nowSeconds();
             glFinish();
             double c = nowSeconds();
@@ -1228,7 +1208,7 @@ int runBench(const Options& o) {
     }
 
     std::printf("\nStart-up (main's order)\n  font %8.1f ms\n", fontMs);
-    for (int k : initOrder) std::printf("  scene %2d init %8.1f ms\n", k, initMs[k - 1]);
+    for (int k : sceneInitOrder) std::printf("  scene %2d init %8.1f ms\n", k, initMs[k - 1]);
     std::printf("  all initialisers %8.1f ms\n", initTotal);
     releaseScenes();
     releaseFont();
