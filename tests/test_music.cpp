@@ -6,7 +6,10 @@
 #include <cstring>
 #include <functional>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include "app/musicfile.h"
 #include "app/timeline.h"
 #include "app/xmreader.h"
 #include "tools/soundtrack.h"
@@ -307,6 +310,50 @@ TEST(XmReader, RefusesANoteWithNoSampleOnAChannelWhereAnEnvelopeCanBeLive) {
                 << error;
         }
     }
+}
+
+// Only a regular file of at most the limit is read, whole; nothing blocks. Sparse files
+// make the sizes cheap.
+TEST(MusicFile, ReadsOnlyABoundedRegularFileWithoutBlocking) {
+    char dir[] = "/tmp/velmora_musicfile_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string d = dir;
+    const std::vector<unsigned char> module = writeXm(fullModule());
+    FILE* f = std::fopen((d + "/module").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(module.data(), 1, module.size(), f);
+    std::fclose(f);
+    for (const char* name : {"/limit", "/over", "/huge"}) std::fclose(std::fopen((d + name).c_str(), "wb"));
+    ASSERT_EQ(truncate((d + "/limit").c_str(), (off_t)MUSIC_FILE_MAX_BYTES), 0);
+    ASSERT_EQ(truncate((d + "/over").c_str(), (off_t)MUSIC_FILE_MAX_BYTES + 1), 0);
+    ASSERT_EQ(truncate((d + "/huge").c_str(), (off_t)4 << 30), 0);
+    ASSERT_EQ(mkfifo((d + "/fifo").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir((d + "/directory").c_str(), 0700), 0);
+    ASSERT_EQ(symlink("/dev/zero", (d + "/zero").c_str()), 0);
+    ASSERT_EQ(symlink("module", (d + "/link").c_str()), 0);
+    std::fclose(std::fopen((d + "/empty").c_str(), "wb"));
+
+    struct Case {
+        const char* name;
+        bool read;
+        size_t size;
+    };
+    const Case cases[] = {
+        {"/module", true, module.size()}, {"/link", true, module.size()}, {"/empty", true, 0},
+        {"/limit", true, MUSIC_FILE_MAX_BYTES}, {"/over", false, 0}, {"/huge", false, 0},
+        {"/fifo", false, 0}, {"/directory", false, 0}, {"/zero", false, 0}, {"/missing", false, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<unsigned char> bytes(3, 1);
+        EXPECT_EQ(readMusicFile(d + c.name, &bytes), c.read) << c.name;
+        EXPECT_EQ(bytes.size(), c.size) << c.name;
+    }
+    std::vector<unsigned char> bytes;
+    ASSERT_TRUE(readMusicFile(d + "/module", &bytes));
+    EXPECT_TRUE(bytes == module);
+    EXPECT_TRUE(isPlayableXm(bytes.data(), bytes.size()));
+    EXPECT_FALSE(isPlayableXm(bytes.data(), bytes.size() - 1));
+    EXPECT_EQ(std::system(("rm -rf " + d).c_str()), 0);
 }
 
 // The soundtrack as the build wrote it beside the program.
