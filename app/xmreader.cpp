@@ -63,6 +63,26 @@ bool Reader::fail(const char* format, ...) const {
     return false;
 }
 
+// libmikmod offers a file to each of its loaders in turn and the MOD, S3M and STM ones
+// come before XM: an XM with their signature where they look (byte 1080, byte 44,
+// bytes 20-27 of the song name) would be read by another format's loader.
+bool hasOtherSignature(const Reader& r) {
+    auto digit = [](unsigned char c) { return c >= '0' && c <= '9'; };
+    if (r.size >= 1084) {
+        const unsigned char* id = r.data + 1080;
+        for (const char* s : {"M.K.", "M!K!", "M&K!", "N.T.", "OKTA", "OCTA", "CD81"})
+            if (std::memcmp(id, s, 4) == 0) return true;
+        for (const char* s : {"FLT", "EXO", "TDZ", "FA0"})
+            if (std::memcmp(id, s, 3) == 0 && digit(id[3])) return true;
+        if (digit(id[0]) && std::memcmp(id + 1, "CHN", 3) == 0) return true;
+        if (digit(id[0]) && digit(id[1]) && id[2] == 'C' && (id[3] == 'H' || id[3] == 'N')) return true;
+    }
+    if (std::memcmp(r.data + 44, "SCRM", 4) == 0) return true;
+    for (const char* s : {"!Scream!", "BMOD2STM", "WUZAMOD!", "SWavePro"})
+        if (std::memcmp(r.data + 20, s, 8) == 0) return true;
+    return false;
+}
+
 bool readHeader(const Reader& r, XmModule* m, size_t* patternsAt, int* patternCount,
                 int* instrumentCount) {
     if (!r.need(0, PREAMBLE_SIZE + HEADER_FIXED, "header")) return false;
@@ -71,6 +91,7 @@ bool readHeader(const Reader& r, XmModule* m, size_t* patternsAt, int* patternCo
     if (r.u8(37) != 0x1a) return r.fail("byte 37 is 0x%02x, not 0x1a", r.u8(37));
     uint16_t version = r.u16(58);
     if (version != 0x0104) return r.fail("format version 0x%04x, only 0x0104 is read", version);
+    if (hasOtherSignature(r)) return r.fail("holds another module format's signature");
     m->name = r.text(17, 20);
     m->trackerName = r.text(38, 20);
 

@@ -7,6 +7,7 @@
 //   make_hostile_xm DIR
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -261,6 +262,8 @@ int main(int argc, char** argv) {
              put32(b, sample1 + 4, 0x7fffffffu); put32(b, sample1 + 8, 0); }},
         {"odd-16-bit-sample", [&](Bytes* b) { put32(b, in2 + 263, 239); }},
         {"empty-instrument-short-header", [&](Bytes* b) { put32(b, l.instruments[3], 31); }},
+        // libmikmod's MOD loader, tried before its XM one, would take this file.
+        {"mod-signature-at-1080", [](Bytes* b) { std::memcpy(b->data() + 1080, "M.K.", 4); }},
     };
     for (const Case& c : refused) {
         XmModule m = ordinary();
