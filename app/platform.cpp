@@ -1,5 +1,7 @@
 #include "app/platform.h"
 
+#include "app/musicfile.h"
+
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -10,11 +12,12 @@
 bool musicEnabled = true;
 
 int audioRate = 22050;
-Uint16 audioFormat = AUDIO_S16MSB;  // 0x9010
+uint16_t audioFormat = AUDIO_S16MSB;  // 0x9010
 int audioChannels = 2;
 int audioBuffers = 4096;
 
 static Mix_Music* music = nullptr;
+static std::vector<unsigned char> musicBytes;  // what music plays from, until it is freed
 
 bool initDisplay() {
     if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_VIDEO) < 0) return false;
@@ -42,8 +45,20 @@ bool initMusic() {
         return true;
     }
     std::string dir = programDirectory();
-    if (!dir.empty()) music = Mix_LoadMUS((dir + "music.xm").c_str());
+    if (!dir.empty()) music = loadMusic(dir + "music.xm", &musicBytes);
     return true;
+}
+
+Mix_Music* loadMusic(const std::string& path, std::vector<unsigned char>* bytes) {
+    if (!readMusicFile(path, bytes) || !isPlayableXm(bytes->data(), bytes->size()) ||
+        bytes->size() > (size_t)INT32_MAX) {
+        bytes->clear();
+        return nullptr;
+    }
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), (int)bytes->size());
+    Mix_Music* loaded = rw != nullptr ? Mix_LoadMUSType_RW(rw, MUS_MOD, 1) : nullptr;
+    if (loaded == nullptr) bytes->clear();
+    return loaded;
 }
 
 void startMusic() {
@@ -54,5 +69,6 @@ void stopMusic() {
     Mix_HaltMusic();
     if (music != nullptr) Mix_FreeMusic(music);
     music = nullptr;
+    musicBytes = std::vector<unsigned char>();
     Mix_CloseAudio();
 }

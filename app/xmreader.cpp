@@ -9,10 +9,20 @@ namespace {
 // Layout of the fixed parts, in bytes from the start of each structure.
 constexpr size_t PREAMBLE_SIZE = 60;          // id, name, 0x1a, tracker, version
 constexpr size_t HEADER_FIXED = 20;           // size field and the eight 16-bit fields
+// The song header is 276 bytes in every tracker's files; libmikmod reads the patterns
+// straight after the 256 orders whatever the size field says, so another size would
+// make it read other bytes than these.
+constexpr uint32_t SONG_HEADER_SIZE = 276;
 constexpr size_t PATTERN_HEADER_MIN = 9;
 constexpr size_t INSTRUMENT_HEADER_MIN = 29;  // size, name, type, sample count
+constexpr size_t INSTRUMENT_HEADER_SHORT = 33; // ... and the sample header size
 constexpr size_t INSTRUMENT_HEADER_FULL = 241; // ... up to and including the fadeout
-constexpr size_t SAMPLE_HEADER_MIN = 40;
+// libmikmod takes an instrument header size as a signed 16-bit number and skips up to
+// its end byte by byte: a size that is negative that way, or that ends before the
+// fields it reads (30-32 bytes without samples), puts it somewhere else or loops.
+constexpr uint32_t INSTRUMENT_HEADER_MAX = 0x7fff;
+// Players step through sample headers 40 bytes at a time whatever the instrument says.
+constexpr uint32_t SAMPLE_HEADER_SIZE = 40;
 
 struct Reader {
     const unsigned char* data;
@@ -53,6 +63,26 @@ bool Reader::fail(const char* format, ...) const {
     return false;
 }
 
+// libmikmod offers a file to each of its loaders in turn and the MOD, S3M and STM ones
+// come before XM: an XM with their signature where they look (byte 1080, byte 44,
+// bytes 20-27 of the song name) would be read by another format's loader.
+bool hasOtherSignature(const Reader& r) {
+    auto digit = [](unsigned char c) { return c >= '0' && c <= '9'; };
+    if (r.size >= 1084) {
+        const unsigned char* id = r.data + 1080;
+        for (const char* s : {"M.K.", "M!K!", "M&K!", "N.T.", "OKTA", "OCTA", "CD81"})
+            if (std::memcmp(id, s, 4) == 0) return true;
+        for (const char* s : {"FLT", "EXO", "TDZ", "FA0"})
+            if (std::memcmp(id, s, 3) == 0 && digit(id[3])) return true;
+        if (digit(id[0]) && std::memcmp(id + 1, "CHN", 3) == 0) return true;
+        if (digit(id[0]) && digit(id[1]) && id[2] == 'C' && (id[3] == 'H' || id[3] == 'N')) return true;
+    }
+    if (std::memcmp(r.data + 44, "SCRM", 4) == 0) return true;
+    for (const char* s : {"!Scream!", "BMOD2STM", "WUZAMOD!", "SWavePro"})
+        if (std::memcmp(r.data + 20, s, 8) == 0) return true;
+    return false;
+}
+
 bool readHeader(const Reader& r, XmModule* m, size_t* patternsAt, int* patternCount,
                 int* instrumentCount) {
     if (!r.need(0, PREAMBLE_SIZE + HEADER_FIXED, "header")) return false;
@@ -61,6 +91,7 @@ bool readHeader(const Reader& r, XmModule* m, size_t* patternsAt, int* patternCo
     if (r.u8(37) != 0x1a) return r.fail("byte 37 is 0x%02x, not 0x1a", r.u8(37));
     uint16_t version = r.u16(58);
     if (version != 0x0104) return r.fail("format version 0x%04x, only 0x0104 is read", version);
+    if (hasOtherSignature(r)) return r.fail("holds another module format's signature");
     m->name = r.text(17, 20);
     m->trackerName = r.text(38, 20);
 
@@ -86,8 +117,8 @@ bool readHeader(const Reader& r, XmModule* m, size_t* patternsAt, int* patternCo
         return r.fail("default speed %d not in 1-31", m->defaultSpeed);
     if (m->defaultBpm < 32 || m->defaultBpm > 255)
         return r.fail("default BPM %d not in 32-255", m->defaultBpm);
-    if (headerSize < HEADER_FIXED + (uint32_t)songLength)
-        return r.fail("header size %u too small for %d orders", headerSize, songLength);
+    if (headerSize != SONG_HEADER_SIZE)
+        return r.fail("header size %u is not %u", headerSize, SONG_HEADER_SIZE);
     if (!r.need(PREAMBLE_SIZE, headerSize, "header")) return false;
 
     m->orders.assign(r.data + PREAMBLE_SIZE + HEADER_FIXED,
@@ -206,8 +237,11 @@ bool readSampleHeader(const Reader& r, int instrument, int index, size_t at, XmS
     if (s->sixteenBit && (*bytes % 2 || loopStart % 2 || loopLength % 2))
         return r.fail("instrument %d 16-bit sample %d has odd length %u / loop %u+%u", instrument,
                       index, *bytes, loopStart, loopLength);
-    if (s->loopType != XM_LOOP_NONE && loopLength > 0 &&
-        ((uint64_t)loopStart + loopLength > *bytes))
+    // A player loops whatever the length says once the type asks for a loop: a loop of
+    // no frames never advances, one outside the sample plays memory beyond it.
+    if (s->loopType != XM_LOOP_NONE && loopLength == 0)
+        return r.fail("instrument %d sample %d loop at %u has no length", instrument, index, loopStart);
+    if (s->loopType != XM_LOOP_NONE && (uint64_t)loopStart + loopLength > *bytes)
         return r.fail("instrument %d sample %d loop %u+%u beyond its length %u", instrument,
                       index, loopStart, loopLength, *bytes);
     if (s->loopType == XM_LOOP_NONE) loopStart = loopLength = 0;
@@ -237,6 +271,10 @@ bool readInstrument(const Reader& r, int index, size_t* at, XmInstrument* in) {
     int sampleCount = r.u16(q + 27);
     if (headerSize < INSTRUMENT_HEADER_MIN)
         return r.fail("instrument %d header size %u below %zu", index, headerSize, INSTRUMENT_HEADER_MIN);
+    if (headerSize > INSTRUMENT_HEADER_MAX)
+        return r.fail("instrument %d header size %u above %u", index, headerSize, INSTRUMENT_HEADER_MAX);
+    if (sampleCount == 0 && headerSize > INSTRUMENT_HEADER_MIN && headerSize < INSTRUMENT_HEADER_SHORT)
+        return r.fail("instrument %d header size %u cuts its sample header size field", index, headerSize);
     if (!r.need(q, headerSize, "instrument header")) return false;
     if (sampleCount > XM_MAX_SAMPLES)
         return r.fail("instrument %d has %d samples, at most %d", index, sampleCount, XM_MAX_SAMPLES);
@@ -247,9 +285,9 @@ bool readInstrument(const Reader& r, int index, size_t* at, XmInstrument* in) {
         return r.fail("instrument %d header size %u too small for its %d samples (%zu)", index,
                       headerSize, sampleCount, INSTRUMENT_HEADER_FULL);
     uint32_t sampleHeaderSize = r.u32(q + 29);
-    if (sampleHeaderSize < SAMPLE_HEADER_MIN)
-        return r.fail("instrument %d sample header size %u below %zu", index, sampleHeaderSize,
-                      SAMPLE_HEADER_MIN);
+    if (sampleHeaderSize != SAMPLE_HEADER_SIZE)
+        return r.fail("instrument %d sample header size %u is not %u", index, sampleHeaderSize,
+                      SAMPLE_HEADER_SIZE);
     std::memcpy(in->sampleForNote, r.data + q + 33, 96);
     if (!readEnvelope(r, index, "volume", q + 129, q + 225, q + 227, q + 233, &in->volumeEnvelope) ||
         !readEnvelope(r, index, "panning", q + 177, q + 226, q + 230, q + 234, &in->panningEnvelope))
@@ -292,24 +330,53 @@ bool hasEnvelope(const XmModule& m, int instrument) {
 
 // A note that starts an instrument with no sample for it, on a channel where an earlier
 // note started an envelope, leaves a player with the envelope of one instrument over
-// the sample state of another. Walks the orders once from the start; a note without an
-// instrument number plays the channel's last one.
+// the sample state of another. Which note came earlier depends on the play order, which
+// jumps, breaks, pattern loops and the restart at the end of the song all change, so
+// this holds per channel over the whole song: once any note on a channel can start an
+// envelope, every note there must find a sample. A note without an instrument number
+// may play any instrument named on its channel; an instrument number without a note
+// may restart any note played on its channel with that instrument. Patterns no order
+// plays are never heard and not looked at.
 bool checkNotesHaveSamples(const Reader& r, const XmModule& m) {
-    std::vector<int> instrument(m.channelCount, 0);
-    std::vector<bool> envelopeLive(m.channelCount, false);
-    for (size_t o = 0; o < m.orders.size(); o++) {
-        const XmPattern& p = m.patterns[m.orders[o]];
-        for (size_t i = 0; i < p.cells.size(); i++) {
-            const XmCell& c = p.cells[i];
-            size_t channel = i % m.channelCount;
-            if (c.instrument) instrument[channel] = c.instrument;
-            if (c.note < 1 || c.note > 96 || instrument[channel] == 0) continue;
-            if (hasSampleFor(m, instrument[channel], c.note)) {
-                if (hasEnvelope(m, instrument[channel])) envelopeLive[channel] = true;
-            } else if (envelopeLive[channel]) {
-                return r.fail("order %zu pattern %d row %zu channel %zu: note %d starts instrument %d "
-                              "with no sample for it while an envelope is live", o, m.orders[o],
-                              i / m.channelCount, channel, c.note, instrument[channel]);
+    std::vector<bool> heard(m.patterns.size(), false);
+    for (uint8_t o : m.orders) heard[o] = true;
+    for (int channel = 0; channel < m.channelCount; channel++) {
+        bool named[256] = {};
+        bool played[97] = {};
+        bool envelope = false;
+        for (size_t pi = 0; pi < m.patterns.size(); pi++)
+            for (size_t i = (size_t)channel; heard[pi] && i < m.patterns[pi].cells.size();
+                 i += (size_t)m.channelCount) {
+                const XmCell& c = m.patterns[pi].cells[i];
+                named[c.instrument] = true;
+                if (c.note >= 1 && c.note <= 96) played[c.note] = true;
+                if (hasEnvelope(m, c.instrument)) envelope = true;
+            }
+        if (!envelope) continue;
+        // fitsNamed[n]: every instrument named on the channel has a sample for note n;
+        // fitsPlayed[i]: instrument i has a sample for every note played on the channel.
+        bool fitsNamed[97], fitsPlayed[256];
+        for (int note = 1; note <= 96; note++) {
+            fitsNamed[note] = true;
+            for (int instrument = 1; instrument < 256; instrument++)
+                if (named[instrument] && !hasSampleFor(m, instrument, note)) fitsNamed[note] = false;
+        }
+        for (int instrument = 1; instrument < 256; instrument++) {
+            fitsPlayed[instrument] = true;
+            for (int note = 1; note <= 96; note++)
+                if (played[note] && !hasSampleFor(m, instrument, note)) fitsPlayed[instrument] = false;
+        }
+        for (size_t pi = 0; pi < m.patterns.size(); pi++) {
+            const XmPattern& p = m.patterns[pi];
+            for (size_t i = (size_t)channel; heard[pi] && i < p.cells.size(); i += (size_t)m.channelCount) {
+                const XmCell& c = p.cells[i];
+                bool note = c.note >= 1 && c.note <= 96;
+                bool fits = note ? (c.instrument ? hasSampleFor(m, c.instrument, c.note) : fitsNamed[c.note])
+                                 : (c.instrument ? fitsPlayed[c.instrument] : true);
+                if (!fits)
+                    return r.fail("pattern %zu row %zu channel %d: note %d, instrument %d may start "
+                                  "an instrument with no sample for the note while an envelope is live",
+                                  pi, i / m.channelCount, channel, c.note, c.instrument);
             }
         }
     }

@@ -85,10 +85,13 @@ struct XmModule {
 };
 
 // Reads a whole XM file. Beyond the layout it refuses values a player would misread:
-// header fields out of range, orders past the pattern count, patterns whose packed data
-// is not exactly rows x channels cells, notes above key-off, envelope sustain and loop
-// points past the stored points, odd-length 16-bit samples, loops outside their sample,
-// and a note that starts an instrument with no sample for it on a channel where an
-// envelope is live. On failure returns false and, when error is not null, says
-// what is wrong with the values involved; *out is then unspecified.
+// header fields out of range, header sizes other than the ones players really follow
+// (a 276-byte song header, 40-byte sample headers, instrument headers that end after
+// the fields they hold), another module format's signature where its loader looks for
+// it, orders past the pattern count, patterns whose packed data is not exactly
+// rows x channels cells, notes above key-off, envelope sustain and loop points past the
+// stored points, odd-length 16-bit samples, loops of no length or outside their sample,
+// and, on a channel where any note can start an envelope, a note that may start an
+// instrument with no sample for it. On failure returns false and, when error is not
+// null, says what is wrong with the values involved; *out is then unspecified.
 bool readXm(const unsigned char* data, size_t size, XmModule* out, std::string* error);

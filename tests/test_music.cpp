@@ -6,7 +6,10 @@
 #include <cstring>
 #include <functional>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include "app/musicfile.h"
 #include "app/timeline.h"
 #include "app/xmreader.h"
 #include "tools/soundtrack.h"
@@ -196,6 +199,7 @@ TEST(XmReader, RefusesBrokenFieldsWithTheirValues) {
     const size_t sample2 = sample1 + 40;
     const size_t instrument2 = sample2 + 40 + 301 + 300;
     const size_t lastSample = instrument2 + 263;
+    const size_t instrument3 = lastSample + 40 + 128;
 
     struct Case {
         const char* expected;
@@ -205,8 +209,12 @@ TEST(XmReader, RefusesBrokenFieldsWithTheirValues) {
         {"not an XM file", [](auto* b) { (*b)[3] = 'x'; }},
         {"byte 37 is 0x00", [](auto* b) { (*b)[37] = 0; }},
         {"format version 0x0103", [](auto* b) { put16(b, 58, 0x0103); }},
-        {"header size 19 too small for 4 orders", [](auto* b) { put32(b, 60, 19); }},
-        {"header (1000000 bytes at 60) exceeds file", [](auto* b) { put32(b, 60, 1000000); }},
+        {"another module format's signature", [](auto* b) { std::memcpy(b->data() + 1080, "M.K.", 4); }},
+        {"another module format's signature", [](auto* b) { std::memcpy(b->data() + 1080, "12CH", 4); }},
+        {"another module format's signature", [](auto* b) { std::memcpy(b->data() + 44, "SCRM", 4); }},
+        {"another module format's signature", [](auto* b) { std::memcpy(b->data() + 20, "!Scream!", 8); }},
+        {"header size 19 is not 276", [](auto* b) { put32(b, 60, 19); }},
+        {"header size 277 is not 276", [](auto* b) { put32(b, 60, 277); }},
         {"song length 0 not in 1-256", [](auto* b) { put16(b, 64, 0); }},
         {"restart position 4 beyond song length 4", [](auto* b) { put16(b, 66, 4); }},
         {"channel count 33 not in 1-32", [](auto* b) { put16(b, 68, 33); }},
@@ -227,7 +235,10 @@ TEST(XmReader, RefusesBrokenFieldsWithTheirValues) {
         {"instrument 1 header size 28 below 29", [=](auto* b) { put32(b, instrument1, 28); }},
         {"instrument 1 header size 100 too small for its 2 samples", [=](auto* b) { put32(b, instrument1, 100); }},
         {"instrument 1 has 17 samples, at most 16", [=](auto* b) { put16(b, instrument1 + 27, 17); }},
-        {"instrument 1 sample header size 39 below 40", [=](auto* b) { put32(b, instrument1 + 29, 39); }},
+        {"instrument 1 sample header size 39 is not 40", [=](auto* b) { put32(b, instrument1 + 29, 39); }},
+        {"instrument 1 sample header size 41 is not 40", [=](auto* b) { put32(b, instrument1 + 29, 41); }},
+        {"instrument 1 header size 32768 above 32767", [=](auto* b) { put32(b, instrument1, 0x8000); }},
+        {"instrument 3 header size 31 cuts its sample header size field", [=](auto* b) { put32(b, instrument3, 31); }},
         {"instrument 1 volume envelope has 13 points", [=](auto* b) { (*b)[instrument1 + 225] = 13; }},
         {"instrument 1 volume envelope sustain point 4 of 4 points", [=](auto* b) { (*b)[instrument1 + 227] = 4; }},
         {"instrument 1 volume envelope loop 1-4 of 4 points", [=](auto* b) { (*b)[instrument1 + 229] = 4; }},
@@ -238,6 +249,7 @@ TEST(XmReader, RefusesBrokenFieldsWithTheirValues) {
              (*b)[instrument1 + 234] |= XM_ENVELOPE_SUSTAIN; (*b)[instrument1 + 230] = 2; }},
         {"instrument 1 panning envelope is on with no points", [=](auto* b) { (*b)[instrument1 + 226] = 0; }},
         {"instrument 1 sample 0 loop 100+202 beyond its length 301", [=](auto* b) { put32(b, sample1 + 8, 202); }},
+        {"instrument 1 sample 0 loop at 100 has no length", [=](auto* b) { put32(b, sample1 + 8, 0); }},
         {"instrument 1 sample 0 loop type 3", [=](auto* b) { (*b)[sample1 + 14] = 3; }},
         {"instrument 1 sample 0 volume 65 above 64", [=](auto* b) { (*b)[sample1 + 12] = 65; }},
         {"instrument 1 sample 0 is ADPCM", [=](auto* b) { (*b)[sample1 + 17] = 0xad; }},
@@ -257,38 +269,95 @@ TEST(XmReader, RefusesBrokenFieldsWithTheirValues) {
 }
 
 
-TEST(XmReader, RefusesANoteWithNoSampleOnlyWhileAnEnvelopeIsLive) {
-    // Instrument 3 has no samples; instrument 1 has a volume envelope, 2 has none.
+// Jumps, breaks and the restart at order 0 change which note comes first, so the
+// check holds per channel over the whole song rather than in pattern order.
+TEST(XmReader, RefusesANoteWithNoSampleOnAChannelWhereAnEnvelopeCanBeLive) {
+    // Instrument 1 has envelopes, 2 has none, 3 has no samples, 9 does not exist. Orders
+    // {2}: pattern 2 is heard, pattern 1 never.
+    struct Cell {
+        int pattern, row, channel;
+        XmCell cell;
+    };
     struct Case {
-        uint8_t firstInstrument;  // played on row 0 of channel 0, 0 for nothing
-        uint8_t secondNote, secondInstrument;  // row 1 of channel 0
+        const char* what;
+        std::vector<Cell> cells;
         bool accepted;
     };
     const Case cases[] = {
-        {0, 49, 3, true},    // nothing played before
-        {2, 49, 3, true},    // the one-shot instrument has no envelope
-        {1, 49, 3, false},   // instrument 1's envelope is live
-        {1, 49, 9, false},   // an instrument number past the last instrument
-        {1, 60, 0, true},    // instrument 1 again, with a sample for note 60
+        {"no envelope before", {{2, 1, 0, {49, 3, 0, 0, 0}}}, true},
+        {"a one-shot before", {{2, 0, 0, {49, 2, 0, 0, 0}}, {2, 1, 0, {49, 3, 0, 0, 0}}}, true},
+        {"envelope live", {{2, 0, 0, {49, 1, 0, 0, 0}}, {2, 1, 0, {49, 3, 0, 0, 0}}}, false},
+        {"no such instrument", {{2, 0, 0, {49, 1, 0, 0, 0}}, {2, 1, 0, {49, 9, 0, 0, 0}}}, false},
+        {"the same instrument again", {{2, 0, 0, {49, 1, 0, 0, 0}}, {2, 1, 0, {60, 0, 0, 0, 0}}}, true},
+        {"envelope later in the song, live after the restart",
+         {{2, 0, 0, {49, 3, 0, 0, 0}}, {2, 1, 0, {49, 1, 0, 0, 0}}}, false},
+        {"a bare note may play any instrument named on the channel",
+         {{2, 0, 0, {49, 1, 0, 0, 0}}, {2, 1, 0, {0, 3, 0, 0, 0}}, {2, 2, 0, {50, 0, 0, 0, 0}}}, false},
+        {"an instrument without a note restarts a played note",
+         {{2, 0, 0, {49, 1, 0, 0, 0}}, {2, 1, 0, {0, 3, 0, 0, 0}}}, false},
+        {"another channel", {{2, 0, 0, {49, 1, 0, 0, 0}}, {2, 1, 1, {49, 3, 0, 0, 0}}}, true},
+        {"a pattern no order plays", {{2, 0, 0, {49, 1, 0, 0, 0}}, {1, 0, 0, {49, 3, 0, 0, 0}}}, true},
     };
     for (const Case& c : cases) {
         XmModule m = fullModule();
-        XmPattern& p = m.patterns[2];
-        for (XmCell& cell : p.cells) cell = XmCell{};
-        if (c.firstInstrument) p.cells[0] = XmCell{49, c.firstInstrument, 0, 0, 0};
-        p.cells[32] = XmCell{c.secondNote, c.secondInstrument, 0, 0, 0};
-        m.patterns[0].cells.assign(m.patterns[0].cells.size(), XmCell{});
+        m.patterns[1].rowCount = 3;
+        for (XmPattern& p : m.patterns) p.cells.assign((size_t)p.rowCount * 32, XmCell{});
+        for (const Cell& cell : c.cells)
+            m.patterns[cell.pattern].cells[(size_t)cell.row * 32 + cell.channel] = cell.cell;
         m.orders = {2};
         m.restartPosition = 0;
         XmModule out;
         std::string error;
-        EXPECT_EQ(read(writeXm(m), &out, &error), c.accepted)
-            << (int)c.firstInstrument << " then " << (int)c.secondInstrument << ": " << error;
+        EXPECT_EQ(read(writeXm(m), &out, &error), c.accepted) << c.what << ": " << error;
         if (!c.accepted) {
-            EXPECT_NE(error.find("order 0 pattern 2 row 1 channel 0: note 49 starts instrument"),
-                      std::string::npos) << error;
+            EXPECT_NE(error.find("may start an instrument with no sample for the note"), std::string::npos)
+                << error;
         }
     }
+}
+
+// Only a regular file of at most the limit is read, whole; nothing blocks. Sparse files
+// make the sizes cheap.
+TEST(MusicFile, ReadsOnlyABoundedRegularFileWithoutBlocking) {
+    char dir[] = "/tmp/velmora_musicfile_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string d = dir;
+    const std::vector<unsigned char> module = writeXm(fullModule());
+    FILE* f = std::fopen((d + "/module").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(module.data(), 1, module.size(), f);
+    std::fclose(f);
+    for (const char* name : {"/limit", "/over", "/huge"}) std::fclose(std::fopen((d + name).c_str(), "wb"));
+    ASSERT_EQ(truncate((d + "/limit").c_str(), (off_t)MUSIC_FILE_MAX_BYTES), 0);
+    ASSERT_EQ(truncate((d + "/over").c_str(), (off_t)MUSIC_FILE_MAX_BYTES + 1), 0);
+    ASSERT_EQ(truncate((d + "/huge").c_str(), (off_t)4 << 30), 0);
+    ASSERT_EQ(mkfifo((d + "/fifo").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir((d + "/directory").c_str(), 0700), 0);
+    ASSERT_EQ(symlink("/dev/zero", (d + "/zero").c_str()), 0);
+    ASSERT_EQ(symlink("module", (d + "/link").c_str()), 0);
+    std::fclose(std::fopen((d + "/empty").c_str(), "wb"));
+
+    struct Case {
+        const char* name;
+        bool read;
+        size_t size;
+    };
+    const Case cases[] = {
+        {"/module", true, module.size()}, {"/link", true, module.size()}, {"/empty", true, 0},
+        {"/limit", true, MUSIC_FILE_MAX_BYTES}, {"/over", false, 0}, {"/huge", false, 0},
+        {"/fifo", false, 0}, {"/directory", false, 0}, {"/zero", false, 0}, {"/missing", false, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<unsigned char> bytes(3, 1);
+        EXPECT_EQ(readMusicFile(d + c.name, &bytes), c.read) << c.name;
+        EXPECT_EQ(bytes.size(), c.size) << c.name;
+    }
+    std::vector<unsigned char> bytes;
+    ASSERT_TRUE(readMusicFile(d + "/module", &bytes));
+    EXPECT_TRUE(bytes == module);
+    EXPECT_TRUE(isPlayableXm(bytes.data(), bytes.size()));
+    EXPECT_FALSE(isPlayableXm(bytes.data(), bytes.size() - 1));
+    EXPECT_EQ(std::system(("rm -rf " + d).c_str()), 0);
 }
 
 // The soundtrack as the build wrote it beside the program.
