@@ -749,7 +749,7 @@ struct QuietStderr {
     }
 };
 
-// Plays the module through SDL_mixer, exactly as the program does (Mix_LoadMUS, looping
+// Plays the module through SDL_mixer, exactly as the program does (loadMusic, looping
 // from order 0 with Mix_PlayMusic(-1)), into SDL's disk driver at full speed, and keeps
 // the first `frames` sample frames of the mix. Fills rate with the mixing rate.
 bool renderSoundtrack(const std::string& module, size_t frames, int& rate,
@@ -759,6 +759,7 @@ bool renderSoundtrack(const std::string& module, size_t frames, int& rate,
     setenv("SDL_DISKAUDIODELAY", "0", 1);
     std::string error;
     Mix_Music* music = nullptr;
+    std::vector<unsigned char> moduleBytes;  // what music plays from, until it is freed
     int channels = 0;
     Uint16 format = 0;
     {
@@ -770,8 +771,8 @@ bool renderSoundtrack(const std::string& module, size_t frames, int& rate,
         } else if (Mix_QuerySpec(&rate, &format, &channels) == 0 || channels != 2 ||
                    (format != AUDIO_S16MSB && format != AUDIO_S16LSB)) {
             error = "the mixer did not open 16-bit stereo";
-        } else if ((music = Mix_LoadMUS(module.c_str())) == nullptr) {
-            error = "cannot load " + module + ": " + Mix_GetError();
+        } else if ((music = loadMusic(module, &moduleBytes)) == nullptr) {
+            error = "cannot load " + module + ": not a readable, well-formed XM module";
         }
     }
     if (error.empty()) {
