@@ -146,7 +146,7 @@ video)
     need ffprobe ffmpeg sox
     mkdir "$work/bin"
     cp "$capture" "$work/bin/"
-    "$build/tests/capture_test_xm" "$work/bin/music.xm" || fail "cannot write the module"
+    "$build/tests/make_test_xm" tone "$work/bin/music.xm" || fail "cannot write the module"
     for format in mp4 mkv; do
         video=$work/five.$format
         "$work/bin/velmorashine-capture" --video "$video" --from 160000 --to 165000 \

@@ -13,26 +13,12 @@
 #include <vector>
 
 #include "app/xmreader.h"
+#include "tests/xm_fixtures.h"
 #include "tools/xmwriter.h"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
-
-XmSample wave(bool sixteenBit, int frames, XmLoopType loop, uint32_t loopStart, uint32_t loopLength,
-              int period) {
-    XmSample s;
-    s.name = "wave";
-    s.sixteenBit = sixteenBit;
-    s.loopType = loop;
-    s.loopStart = loopStart;
-    s.loopLength = loopLength;
-    for (int i = 0; i < frames; i++) {
-        int high = (i % period) < period / 2;
-        s.pcm.push_back((int16_t)(sixteenBit ? (high ? 20000 : -20000) : (high ? 90 : -90)));
-    }
-    return s;
-}
 
 XmEnvelope envelope(std::initializer_list<std::pair<int, int>> points, uint8_t flags, int sustain,
                     int loopStart, int loopEnd) {
@@ -55,18 +41,19 @@ XmEnvelope envelope(std::initializer_list<std::pair<int, int>> points, uint8_t f
 std::vector<XmInstrument> instruments() {
     XmInstrument envelopes;
     envelopes.name = "envelopes";
-    envelopes.samples = {wave(false, 64, XM_LOOP_FORWARD, 0, 64, 16)};
+    envelopes.samples = {squareWave(false, 64, XM_LOOP_FORWARD, 0, 64, 16)};
     envelopes.volumeEnvelope = envelope({{0, 0}, {4, 64}, {12, 40}, {30, 20}, {60, 0}},
                                         XM_ENVELOPE_ON | XM_ENVELOPE_SUSTAIN | XM_ENVELOPE_LOOP, 2, 2, 3);
     envelopes.panningEnvelope = envelope({{0, 0}, {20, 64}, {40, 32}}, XM_ENVELOPE_ON | XM_ENVELOPE_LOOP, 0, 0, 2);
     envelopes.fadeout = 2000;
     XmInstrument pingpong;
     pingpong.name = "ping-pong";
-    pingpong.samples = {wave(true, 120, XM_LOOP_PINGPONG, 20, 100, 24)};
+    pingpong.samples = {squareWave(true, 120, XM_LOOP_PINGPONG, 20, 100, 24)};
     XmInstrument two;
     two.name = "two samples";
     for (int n = 48; n < 96; n++) two.sampleForNote[n] = 1;
-    two.samples = {wave(false, 400, XM_LOOP_NONE, 0, 0, 20), wave(true, 80, XM_LOOP_FORWARD, 16, 64, 32)};
+    two.samples = {squareWave(false, 400, XM_LOOP_NONE, 0, 0, 20),
+                   squareWave(true, 80, XM_LOOP_FORWARD, 16, 64, 32)};
     XmInstrument empty;
     empty.name = "no samples";
     return {envelopes, pingpong, two, empty};
@@ -101,14 +88,6 @@ XmModule ordinary(int channels = 4, int rows = 16) {
     }
     m.instruments = instruments();
     return m;
-}
-
-void save(const std::string& path, const Bytes& bytes) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0) {
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
-        std::exit(1);
-    }
 }
 
 void put16(Bytes* b, size_t at, unsigned v) {
@@ -170,8 +149,8 @@ int main(int argc, char** argv) {
     save(valid + "ordinary.xm", writeXm(base));
     save(valid + "32-channels-256-rows.xm", writeXm(ordinary(32, 256)));
     XmModule narrow = ordinary();
-    narrow.instruments[1].samples = {wave(false, 50, XM_LOOP_PINGPONG, 10, 40, 10)};
-    narrow.instruments[2].samples[1] = wave(false, 90, XM_LOOP_FORWARD, 0, 90, 30);
+    narrow.instruments[1].samples = {squareWave(false, 50, XM_LOOP_PINGPONG, 10, 40, 10)};
+    narrow.instruments[2].samples[1] = squareWave(false, 90, XM_LOOP_FORWARD, 0, 90, 30);
     save(valid + "8-bit-only.xm", writeXm(narrow));
     XmModule quietChannel = ordinary();
     for (XmPattern& p : quietChannel.patterns)

@@ -4,7 +4,7 @@
 # renamed (which the mixer would otherwise decode).
 . "$(dirname "$0")/common.sh"
 : "${VELMORA_MAKE_XM:?}"
-"$VELMORA_MAKE_XM" "$work/good.xm"
+"$VELMORA_MAKE_XM" bursts "$work/good.xm"
 for kind in none empty random truncated directory fifo zero wav; do
     mkdir "$work/$kind"
     cp "$VELMORA_PROGRAM" "$work/$kind/velmorashine"

@@ -7,7 +7,7 @@
 # executable the file is silence.
 . "$(dirname "$0")/common.sh"
 : "${VELMORA_MAKE_XM:?}" "${VELMORA_SOUND_BURSTS:?}"
-"$VELMORA_MAKE_XM" "$work/test.xm"
+"$VELMORA_MAKE_XM" bursts "$work/test.xm"
 mkdir "$work/real" "$work/bare" "$work/links" "$work/cwd"
 cp "$VELMORA_PROGRAM" "$work/real/velmorashine"
 cp "$work/test.xm" "$work/real/music.xm"

@@ -1,0 +1,17 @@
+// Pieces of the test modules built with writeXm: the square-wave sample every fixture
+// plays and the file writer of the fixture programs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/xmreader.h"
+
+// A square wave of frames frames, period frames a cycle, high for the first half: +-90
+// for 8-bit samples, +-20000 for 16-bit ones.
+XmSample squareWave(bool sixteenBit, int frames, XmLoopType loop, uint32_t loopStart,
+                    uint32_t loopLength, int period);
+
+// Writes bytes to path; on failure says so and exits with status 1.
+void save(const std::string& path, const std::vector<unsigned char>& bytes);
