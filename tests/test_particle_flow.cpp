@@ -141,7 +141,8 @@ TEST_F(ParticleWalk, SameAsTheWrittenWalkWhileNoNewbornDies) {
     guarded.snapshot();
     plain.snapshot();
     ASSERT_EQ(guarded.items.size(), plain.items.size());
-    for (size_t i = 0; i < guarded.items.size(); i++) expectSameParticle(*guarded.items[i], *plain.items[i]);
+    for (size_t i = 0; i < guarded.items.size(); i++)
+        expectSameParticle(*guarded.items[i], *plain.items[i]);
 }
 
 TEST_F(ParticleWalk, HugeTimeStepEndsAndKeepsThePopulation) {

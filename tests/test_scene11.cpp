@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/timeline.h"
+#include "core/math.h"
 #include "core/random.h"
 #include "fakegl.h"
 #include "scenes/scenes.h"
@@ -91,6 +92,80 @@ TEST_F(Scene11, RandomSourcesOfEachQuarter) {
     EXPECT_NE(cloud(0.6f), julia);
     srand(5);
     EXPECT_EQ(cloud(0.6f), julia);
+}
+
+TEST_F(Scene11, TurnAndFadeOfEachQuarter) {
+    // Early in each quarter (q = 0.04), where the envelope of gain 3 and that of gain 1
+    // differ.
+    struct Case {
+        float p, start, spinOffset, gain;
+    };
+    const Case cases[] = {
+        {0.01f, 0.0f, 0.0f, 3.0f},
+        {0.26f, 0.25f, -40.0f, 3.0f},
+        {0.51f, 0.5f, 60.0f, 1.0f},
+        {0.76f, 0.75f, 60.0f, 3.0f},
+    };
+    for (const Case& c : cases) {
+        const fakegl::Primitive* prim = render(c.p);
+        ASSERT_NE(prim, nullptr) << c.p;
+        float q = linearStep(c.p, c.start, c.start + 0.25f);
+        EXPECT_FLOAT_EQ(prim->vertices[0].a, sineEnvelope(q, 0.0f, 1.0f, c.gain)) << c.p;
+        auto move = fakegl::callsNamed("glTranslatef");
+        ASSERT_EQ(move.size(), 1u);
+        EXPECT_EQ(move[0].args[2], -8.0);
+        auto turns = fakegl::callsNamed("glRotatef");
+        ASSERT_EQ(turns.size(), 2u) << c.p;
+        EXPECT_FLOAT_EQ((float)turns[0].args[0], 30.0f * c.p);
+        EXPECT_FLOAT_EQ((float)turns[0].args[3], 0.3f);
+        EXPECT_FLOAT_EQ((float)turns[1].args[0], 160.0f * c.p + c.spinOffset) << c.p;
+        EXPECT_EQ(turns[1].args[3], 1.0);
+    }
+}
+
+TEST_F(Scene11, FirstPointFromTheOriginOfTheOtherThreeQuarters) {
+    // Similarity maps: (0, 0) goes to (0, 0), (0.5, 1 / 2E) or (1, 0), by the first draw.
+    const float q1 = linearStep(0.2f, 0.0f, 0.25f);
+    const float E = 1.7320508f * (0.335f * q1 + 0.8f);
+    const float half = sineEnvelope(q1, 0.0f, 2.0f, 1.0f);
+    const float scale = 3.0f * (float)std::sin((double)(half * PI_F * 0.5f)) + 2.0f;
+    const float T2 = 0.333333f * (0.4f * q1 + 1.8f);
+    const float expected[3][2] = {{-3.5f, -1.0f},
+                                  {0.5f * scale - 3.5f, scale / (2.0f * E) - 1.0f},
+                                  {scale - 3.5f, -1.0f}};
+    bool seen[3] = {false, false, false};
+    for (uint32_t seed = 1; seed < 100 && !(seen[0] && seen[1] && seen[2]); seed++) {
+        setRandomSeed(seed);
+        float r = frand();
+        int map = r < 0.333333f ? 0 : r < T2 ? 1 : 2;
+        if (seen[map]) continue;
+        seen[map] = true;
+        setRandomSeed(seed);
+        const fakegl::Primitive* prim = render(0.2f);
+        ASSERT_NE(prim, nullptr);
+        EXPECT_NEAR(prim->vertices[0].x, expected[map][0], 1e-5f) << "map " << map;
+        EXPECT_NEAR(prim->vertices[0].y, expected[map][1], 1e-5f) << "map " << map;
+    }
+    for (bool s : seen) EXPECT_TRUE(s);
+
+    // Fractional-linear maps: z, z w and (z w)^2 are all 0, so the first point is k / b.
+    const float q2 = linearStep(0.4f, 0.25f, 0.5f);
+    const float b = 2.8320508f - 0.15f * (float)std::sin((double)(1.4f * PI_F * q2));
+    const fakegl::Primitive* mobius = render(0.4f);
+    ASSERT_NE(mobius, nullptr);
+    EXPECT_NEAR(mobius->vertices[0].x, (3.0f * q2 + 8.0f) * (1.2247449f / b) - 4.0f, 1e-5f);
+    EXPECT_EQ(mobius->vertices[0].y, 0.0f);
+
+    // Julia set: the first point is a square root of -c, of modulus sqrt |c|, scaled.
+    const float q3 = linearStep(0.6f, 0.5f, 0.75f);
+    const float cr = 0.1f * (float)std::cos((double)(16.0f * q3)) - 0.75f;
+    const float ci = 0.14f * (float)std::sin((double)(14.0f * q3)) + 0.23f;
+    const fakegl::Primitive* julia = render(0.6f);
+    ASSERT_NE(julia, nullptr);
+    const float x = julia->vertices[0].x / (3.5f - q3);
+    const float y = julia->vertices[0].y / (3.5f - q3);
+    EXPECT_NEAR(x * x - y * y, -cr, 1e-5f);
+    EXPECT_NEAR(2.0f * x * y, -ci, 1e-5f);
 }
 
 TEST_F(Scene11, FirstFoldPointFromTheOriginForEachMap) {
