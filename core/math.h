@@ -7,7 +7,13 @@
 // Mat3 is row-major and v * m applies the matrix to v (row i of m dotted with v).
 #pragma once
 
+#include <cmath>
+
 constexpr float PI_F = 3.141592f;
+
+// The library's double-precision sine and cosine of a float, rounded back to float.
+inline float fsin(float x) { return (float)std::sin((double)x); }
+inline float fcos(float x) { return (float)std::cos((double)x); }
 
 struct Vec3 {
     float x = 0.0f, y = 0.0f, z = 0.0f;

@@ -23,9 +23,6 @@ PtrList* particles = nullptr;
 SplinePath* cameraPath = nullptr;
 float lastProgress = 0.0f;  // p of the previous frame; never reset
 
-float fsin(float x) { return (float)std::sin((double)x); }
-float fcos(float x) { return (float)std::cos((double)x); }
-
 }  // namespace
 
 // The flow field and its parts; every part has a zero y component on the plane y = 0.

@@ -20,8 +20,6 @@ namespace {
 
 constexpr int pointCount = 50000;
 
-float fsin(float x) { return (float)std::sin((double)x); }
-float fcos(float x) { return (float)std::cos((double)x); }
 float fsqrt(float x) { return (float)std::sqrt((double)x); }
 float fatan2(float y, float x) { return (float)std::atan2((double)y, (double)x); }
 

@@ -20,9 +20,6 @@ constexpr float cloudHalfSize = 10.0f;  // birth cube and ageing bound
 PtrList* particles = nullptr;
 float lastProgress = 0.0f;  // p of the previous frame; never reset
 
-float fsin(float x) { return (float)std::sin((double)x); }
-float fcos(float x) { return (float)std::cos((double)x); }
-
 }  // namespace
 
 // The flow field and its parts. External linkage only so that the tests can reach them.
