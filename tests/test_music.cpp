@@ -272,8 +272,8 @@ TEST(XmReader, RefusesBrokenFieldsWithTheirValues) {
 // Jumps, breaks and the restart at order 0 change which note comes first, so the
 // check holds per channel over the whole song rather than in pattern order.
 TEST(XmReader, RefusesANoteWithNoSampleOnAChannelWhereAnEnvelopeCanBeLive) {
-    // Instrument 1 has envelopes, 2 has none, 3 has no samples, 9 does not exist. Orders
-    // {2}: pattern 2 is heard, pattern 1 never.
+    // Instrument 1 has envelopes, 2 has none and no sample for note 50, 3 has no samples,
+    // 9 does not exist. Orders {2}: pattern 2 is heard, pattern 1 never.
     struct Cell {
         int pattern, row, channel;
         XmCell cell;
@@ -281,25 +281,30 @@ TEST(XmReader, RefusesANoteWithNoSampleOnAChannelWhereAnEnvelopeCanBeLive) {
     struct Case {
         const char* what;
         std::vector<Cell> cells;
-        bool accepted;
+        int refusedRow;  // of pattern 2, channel 0; -1 when the module is accepted
     };
     const Case cases[] = {
-        {"no envelope before", {{2, 1, 0, {49, 3, 0, 0, 0}}}, true},
-        {"a one-shot before", {{2, 0, 0, {49, 2, 0, 0, 0}}, {2, 1, 0, {49, 3, 0, 0, 0}}}, true},
-        {"envelope live", {{2, 0, 0, {49, 1, 0, 0, 0}}, {2, 1, 0, {49, 3, 0, 0, 0}}}, false},
-        {"no such instrument", {{2, 0, 0, {49, 1, 0, 0, 0}}, {2, 1, 0, {49, 9, 0, 0, 0}}}, false},
-        {"the same instrument again", {{2, 0, 0, {49, 1, 0, 0, 0}}, {2, 1, 0, {60, 0, 0, 0, 0}}}, true},
+        {"no envelope before", {{2, 1, 0, {49, 3, 0, 0, 0}}}, -1},
+        {"a one-shot before", {{2, 0, 0, {49, 2, 0, 0, 0}}, {2, 1, 0, {49, 3, 0, 0, 0}}}, -1},
+        {"envelope live", {{2, 0, 0, {49, 1, 0, 0, 0}}, {2, 1, 0, {49, 3, 0, 0, 0}}}, 1},
+        {"no such instrument", {{2, 0, 0, {49, 1, 0, 0, 0}}, {2, 1, 0, {49, 9, 0, 0, 0}}}, 1},
+        {"the same instrument again", {{2, 0, 0, {49, 1, 0, 0, 0}}, {2, 1, 0, {60, 0, 0, 0, 0}}}, -1},
         {"envelope later in the song, live after the restart",
-         {{2, 0, 0, {49, 3, 0, 0, 0}}, {2, 1, 0, {49, 1, 0, 0, 0}}}, false},
+         {{2, 0, 0, {49, 3, 0, 0, 0}}, {2, 1, 0, {49, 1, 0, 0, 0}}}, 0},
+        {"a bare note every instrument named on the channel has a sample for",
+         {{2, 0, 0, {49, 1, 0, 0, 0}}, {2, 1, 0, {49, 2, 0, 0, 0}}, {2, 2, 0, {49, 0, 0, 0, 0}}}, -1},
         {"a bare note may play any instrument named on the channel",
-         {{2, 0, 0, {49, 1, 0, 0, 0}}, {2, 1, 0, {0, 3, 0, 0, 0}}, {2, 2, 0, {50, 0, 0, 0, 0}}}, false},
+         {{2, 0, 0, {49, 1, 0, 0, 0}}, {2, 1, 0, {49, 2, 0, 0, 0}}, {2, 2, 0, {50, 0, 0, 0, 0}}}, 2},
         {"an instrument without a note restarts a played note",
-         {{2, 0, 0, {49, 1, 0, 0, 0}}, {2, 1, 0, {0, 3, 0, 0, 0}}}, false},
-        {"another channel", {{2, 0, 0, {49, 1, 0, 0, 0}}, {2, 1, 1, {49, 3, 0, 0, 0}}}, true},
-        {"a pattern no order plays", {{2, 0, 0, {49, 1, 0, 0, 0}}, {1, 0, 0, {49, 3, 0, 0, 0}}}, true},
+         {{2, 0, 0, {49, 1, 0, 0, 0}}, {2, 1, 0, {0, 3, 0, 0, 0}}}, 1},
+        {"an instrument without a note may restart any note played on the channel",
+         {{2, 0, 0, {49, 1, 0, 0, 0}}, {2, 1, 0, {50, 1, 0, 0, 0}}, {2, 2, 0, {0, 2, 0, 0, 0}}}, 2},
+        {"another channel", {{2, 0, 0, {49, 1, 0, 0, 0}}, {2, 1, 1, {49, 3, 0, 0, 0}}}, -1},
+        {"a pattern no order plays", {{2, 0, 0, {49, 1, 0, 0, 0}}, {1, 0, 0, {49, 3, 0, 0, 0}}}, -1},
     };
     for (const Case& c : cases) {
         XmModule m = fullModule();
+        m.instruments[1].sampleForNote[50 - 1] = 1;
         m.patterns[1].rowCount = 3;
         for (XmPattern& p : m.patterns) p.cells.assign((size_t)p.rowCount * 32, XmCell{});
         for (const Cell& cell : c.cells)
@@ -308,8 +313,10 @@ TEST(XmReader, RefusesANoteWithNoSampleOnAChannelWhereAnEnvelopeCanBeLive) {
         m.restartPosition = 0;
         XmModule out;
         std::string error;
-        EXPECT_EQ(read(writeXm(m), &out, &error), c.accepted) << c.what << ": " << error;
-        if (!c.accepted) {
+        EXPECT_EQ(read(writeXm(m), &out, &error), c.refusedRow < 0) << c.what << ": " << error;
+        if (c.refusedRow >= 0) {
+            const std::string where = "pattern 2 row " + std::to_string(c.refusedRow) + " channel 0: ";
+            EXPECT_EQ(error.find(where), 0u) << c.what << ": " << error;
             EXPECT_NE(error.find("may start an instrument with no sample for the note"), std::string::npos)
                 << error;
         }
