@@ -31,7 +31,7 @@ bool readMusicFile(const std::string& path, std::vector<unsigned char>* out) {
             if (n == 0) break;
             got += (size_t)n;
         }
-        out->resize(ok ? got : 0);
+        out->resize(got);
     }
     close(fd);
     if (!ok) out->clear();

@@ -5,7 +5,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
-#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -49,9 +49,11 @@ bool initMusic() {
     return true;
 }
 
+// SDL_RWFromConstMem takes an int size.
+static_assert(MUSIC_FILE_MAX_BYTES <= (size_t)INT32_MAX, "a music file's size fits an int");
+
 Mix_Music* loadMusic(const std::string& path, std::vector<unsigned char>* bytes) {
-    if (!readMusicFile(path, bytes) || !isPlayableXm(bytes->data(), bytes->size()) ||
-        bytes->size() > (size_t)INT32_MAX) {
+    if (!readMusicFile(path, bytes) || !isPlayableXm(bytes->data(), bytes->size())) {
         bytes->clear();
         return nullptr;
     }

@@ -1,6 +1,8 @@
 // A strict reader for Extended Module (XM) files, format version 0x0104.
 // Every count, size and offset is checked against the bytes it comes from; a module
-// that is read successfully can be walked without further bounds checks. Sample lengths
+// that is read successfully can be walked without further bounds checks, except two
+// numbers a player looks up itself and skips when they name nothing: a cell's
+// instrument and an instrument's sample for a note. Sample lengths
 // and loops are held in sample frames (a 16-bit frame is two bytes in the file) and the
 // delta-coded sample data is decoded. Pure C++: no SDL, no GL.
 #pragma once
@@ -20,7 +22,7 @@ constexpr uint8_t XM_KEY_OFF = 97;  // notes are 1-96 (C-0 to B-7), 0 is no note
 
 struct XmCell {
     uint8_t note = 0;        // 0 none, 1-96, 97 key off
-    uint8_t instrument = 0;  // 0 none, else 1-based
+    uint8_t instrument = 0;  // 0 none, else 1-based, may be past the instruments
     uint8_t volume = 0;      // volume column: 0 none, 0x10-0x50 set volume 0-64, ...
     uint8_t effect = 0;
     uint8_t parameter = 0;
@@ -60,7 +62,7 @@ struct XmSample {
 
 struct XmInstrument {
     std::string name;
-    uint8_t sampleForNote[96] = {};  // note 1-96 -> index into samples
+    uint8_t sampleForNote[96] = {};  // note 1-96 -> index into samples, may be past them
     XmEnvelope volumeEnvelope;
     XmEnvelope panningEnvelope;
     int vibratoType = 0;
