@@ -90,15 +90,6 @@ XmModule ordinary(int channels = 4, int rows = 16) {
     return m;
 }
 
-void put16(Bytes* b, size_t at, unsigned v) {
-    (*b)[at] = v & 0xff;
-    (*b)[at + 1] = v >> 8 & 0xff;
-}
-void put32(Bytes* b, size_t at, uint32_t v) {
-    put16(b, at, v & 0xffff);
-    put16(b, at + 2, v >> 16);
-}
-
 // Where the sections of a module from writeXm start: the song header, each pattern
 // header and its data, each instrument header, its envelopes, sample headers and data.
 struct Layout {

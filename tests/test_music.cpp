@@ -12,6 +12,7 @@
 #include "app/musicfile.h"
 #include "app/timeline.h"
 #include "app/xmreader.h"
+#include "tests/xm_fixtures.h"
 #include "tools/soundtrack.h"
 #include "tools/synth.h"
 #include "tools/xmwriter.h"
@@ -92,26 +93,6 @@ XmModule fullModule() {
 
 bool read(const std::vector<unsigned char>& bytes, XmModule* m, std::string* error) {
     return readXm(bytes.data(), bytes.size(), m, error);
-}
-
-std::vector<unsigned char> loadFile(const char* path) {
-    std::vector<unsigned char> bytes;
-    FILE* f = std::fopen(path, "rb");
-    if (f == nullptr) return bytes;
-    unsigned char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-    std::fclose(f);
-    return bytes;
-}
-
-void put16(std::vector<unsigned char>* b, size_t at, unsigned v) {
-    (*b)[at] = v & 0xff;
-    (*b)[at + 1] = v >> 8 & 0xff;
-}
-void put32(std::vector<unsigned char>* b, size_t at, uint32_t v) {
-    put16(b, at, v & 0xffff);
-    put16(b, at + 2, v >> 16);
 }
 
 }  // namespace
@@ -217,11 +198,14 @@ TEST(XmReader, RefusesBrokenFieldsWithTheirValues) {
         {"header size 277 is not 276", [](auto* b) { put32(b, 60, 277); }},
         {"song length 0 not in 1-256", [](auto* b) { put16(b, 64, 0); }},
         {"restart position 4 beyond song length 4", [](auto* b) { put16(b, 66, 4); }},
+        {"channel count 0 not in 1-32", [](auto* b) { put16(b, 68, 0); }},
         {"channel count 33 not in 1-32", [](auto* b) { put16(b, 68, 33); }},
+        {"pattern count 257 above 256", [](auto* b) { put16(b, 70, 257); }},
         {"instrument count 129 above 128", [](auto* b) { put16(b, 72, 129); }},
         {"default speed 0 not in 1-31", [](auto* b) { put16(b, 76, 0); }},
         {"default BPM 31 not in 32-255", [](auto* b) { put16(b, 78, 31); }},
         {"order 3 plays pattern 3 of 3", [](auto* b) { (*b)[80 + 3] = 3; }},
+        {"pattern 0 header length 8 below 9", [=](auto* b) { put32(b, pattern0, 8); }},
         {"pattern 0 packing type 1", [=](auto* b) { (*b)[pattern0 + 4] = 1; }},
         {"pattern 0 row count 257 not in 1-256", [=](auto* b) { put16(b, pattern0 + 5, 257); }},
         {"pattern 0 row count 0", [=](auto* b) { put16(b, pattern0 + 5, 0); }},
@@ -371,10 +355,11 @@ TEST(MusicFile, ReadsOnlyABoundedRegularFileWithoutBlocking) {
 class Soundtrack : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        bytes = new std::vector<unsigned char>(loadFile(VELMORA_MUSIC_FILE));
+        bytes = new std::vector<unsigned char>;
         module = new XmModule;
-        std::string error;
-        readOk = readXm(bytes->data(), bytes->size(), module, &error);
+        std::string error = "cannot be read";
+        readOk = readMusicFile(VELMORA_MUSIC_FILE, bytes) &&
+                 readXm(bytes->data(), bytes->size(), module, &error);
         if (!readOk) std::fprintf(stderr, "%s: %s\n", VELMORA_MUSIC_FILE, error.c_str());
     }
     static void TearDownTestSuite() {
@@ -453,7 +438,6 @@ TEST_F(Soundtrack, UsesOnlyPortableCommands) {
                 ASSERT_LE(c.instrument, (int)module->instruments.size());
                 EXPECT_FALSE(module->instruments[c.instrument - 1].samples.empty());
             }
-            // A key-off without a volume envelope would cut the note in one player only.
         }
     for (const XmInstrument& in : module->instruments) EXPECT_EQ(in.vibratoDepth, 0) << in.name;
 }
@@ -482,7 +466,8 @@ TEST_F(Soundtrack, InstrumentsAreSynthesisedAndSustainedOnShortLoops) {
             EXPECT_LT(std::abs((int)s.pcm.back()), peak / 20) << names[v];
         }
     }
-    // Every key-off lands on an instrument with a volume envelope.
+    // Every key-off lands on an instrument with a volume envelope: without one a key-off
+    // cuts the note in one of the two players only.
     std::vector<int> current(module->channelCount, 0);
     for (uint8_t o : module->orders) {
         const XmPattern& p = module->patterns[o];

@@ -1,7 +1,9 @@
 // Pieces of the test modules built with writeXm: the square-wave sample every fixture
-// plays and the file writer of the fixture programs.
+// plays, the file writer of the fixture programs and the little-endian stores that
+// break a written module's fields.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,3 +17,12 @@ XmSample squareWave(bool sixteenBit, int frames, XmLoopType loop, uint32_t loopS
 
 // Writes bytes to path; on failure says so and exits with status 1.
 void save(const std::string& path, const std::vector<unsigned char>& bytes);
+
+inline void put16(std::vector<unsigned char>* b, size_t at, unsigned v) {
+    (*b)[at] = v & 0xff;
+    (*b)[at + 1] = v >> 8 & 0xff;
+}
+inline void put32(std::vector<unsigned char>* b, size_t at, uint32_t v) {
+    put16(b, at, v & 0xffff);
+    put16(b, at + 2, v >> 16);
+}
