@@ -39,7 +39,8 @@ int32_t saturate(int64_t x) {
     return (int32_t)(x - 4 * x * x / 32768 * x / 32768 / 27);
 }
 
-// Scales a rendered signal to the given peak and stores it as 8- or 16-bit frames.
+// Scales a rendered signal to a peak of 30000 (16-bit) or 124 (8-bit), rounding to
+// nearest, and stores it as frames.
 XmSample makeSample(const char* name, const std::vector<int32_t>& signal, bool sixteenBit,
                     int relativeNote) {
     int64_t peak = 1;
