@@ -1,0 +1,90 @@
+// --bench: each initialiser timed in the program's order, then each scene drawn alone
+// over its window at the capture's rate, with the median and 95th percentile of the
+// frame times on standard output.
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "app/frame.h"
+#include "app/text.h"
+#include "app/timeline.h"
+#include "tools/capture.h"
+#include "tools/capture_frames.h"
+
+namespace {
+
+double percentile(std::vector<double> v, double q) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    size_t i = (size_t)(q * (double)(v.size() - 1) + 0.5);
+    return v[std::min(i, v.size() - 1)];
+}
+
+}  // namespace
+
+int runBench(const Options& o) {
+    std::printf("velmorashine-capture --bench: %dx%d, %d frames/s of each scene's window, "
+                "OSMesa %s\n", o.width, o.height, o.fps, (const char*)glGetString(GL_RENDERER));
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    std::printf("rasteriser threads (LP_NUM_THREADS): %s\n\n", threads ? threads : "default");
+
+    // The start-up of startShow, with each initialiser timed on its own.
+    double t0 = nowSeconds();
+    initFont();
+    double fontMs = (nowSeconds() - t0) * 1000.0;
+    backgroundColour = {1.0f, 1.0f, 1.0f};
+    drawWaitingFrame();
+    glFinish();
+    double initMs[sceneCount] = {};
+    double initTotal = 0.0;
+    for (int k : sceneInitOrder) {
+        double start = nowSeconds();
+        sceneTable[k - 1].init();
+        glFinish();
+        initMs[k - 1] = (nowSeconds() - start) * 1000.0;
+        initTotal += initMs[k - 1];
+    }
+
+    std::printf("Frames (each scene alone over its window; render = the scene's render call:\n"
+                "its own arithmetic plus Mesa's front end; finish = glFinish after it: the\n"
+                "rasteriser completing the frame; ms median / 95th percentile)\n");
+    std::printf("scene  frames    fps |  total ms    | render ms    | finish ms\n");
+    std::vector<double> total, render, finish;
+    for (int s = 0; s < sceneCount; s++) {
+        const SceneWindow& w = timeline[s];
+        int64_t first = firstFrameAtOrAfter(w.startMs, o.fps);
+        int64_t last = lastFrameAtOrBefore(w.endMs, o.fps);
+        total.clear();
+        render.clear();
+        finish.clear();
+        for (int64_t k = first; k <= last; k++) {
+            int t = (int)frameTime(k, o.fps);
+            setBaseState();
+            glFinish();
+            double a = nowSeconds();
+            sceneTable[s].render(windowProgress(t, w));
+            double b = nowSeconds();
+            glFinish();
+            double c = nowSeconds();
+            render.push_back((b - a) * 1000.0);
+            finish.push_back((c - b) * 1000.0);
+            total.push_back((c - a) * 1000.0);
+        }
+        double median = percentile(total, 0.5);
+        std::printf("%5d %7zu %6.0f | %5.2f %6.2f | %5.2f %6.2f | %5.2f %6.2f\n", s + 1,
+                    total.size(), median > 0.0 ? 1000.0 / median : 0.0, median,
+                    percentile(total, 0.95), percentile(render, 0.5), percentile(render, 0.95),
+                    percentile(finish, 0.5), percentile(finish, 0.95));
+        std::fflush(stdout);
+    }
+
+    std::printf("\nStart-up (main's order)\n  font %8.1f ms\n", fontMs);
+    for (int k : sceneInitOrder) std::printf("  scene %2d init %8.1f ms\n", k, initMs[k - 1]);
+    std::printf("  all initialisers %8.1f ms\n", initTotal);
+    stopShow();
+    return 0;
+}
+

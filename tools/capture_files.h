@@ -1,0 +1,20 @@
+// The capture's output files: checking where they can go, and writing PNG pictures.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// True when a file can be created in dir (tried, not guessed: root passes every
+// permission check, a read-only file system does not).
+bool canCreateIn(const std::string& dir);
+// Creates dir if it is missing (its parent must exist) and checks that files can be
+// written in it. False after a message.
+bool prepareDirectory(const std::string& dir);
+// The directory part of a file name: "." for a bare name, "/" for a file in the root.
+std::string directoryOf(const std::string& file);
+bool endsWith(const std::string& s, const char* suffix);
+
+// Writes an 8-bit RGB PNG (rows from the top) through a temporary name, so that a file
+// under the final name is always complete. False after a message.
+bool writePng(const std::string& path, int w, int h, const std::vector<uint8_t>& rgb);

@@ -1,0 +1,31 @@
+// The capture's frame schedule: frame k is drawn at t = floor(k * 1000 / fps) ms of the
+// show, and a run draws frames 0..last in order, whichever of them are wanted.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "tools/capture.h"
+
+int64_t frameTime(int64_t k, int fps);
+// The first frame at or after t.
+int64_t firstFrameAtOrAfter(int64_t t, int fps);
+// The last frame at or before t.
+int64_t lastFrameAtOrBefore(int64_t t, int fps);
+
+// The program's start-up from the font on, without the window, the music and the swap.
+void startShow();
+// The program's release of the scenes and the font.
+void stopShow();
+
+// Receives wanted frame k, drawn at t ms, as RGB rows from the top (see runFrames).
+using FrameSink = std::function<bool(int64_t k, int t, const std::vector<uint8_t>& rgb)>;
+
+// Draws frames 0..last at the fixed rate. Frames in wanted are drawn and handed to
+// sink(k, t, rgb), which returns false to stop the run after saying why. The others
+// are drawn into the one-pixel framebuffer when a later picture depends on them (a
+// history scene draws, or a drawn frame follows within two frames, for the GL state it
+// inherits), and skipped otherwise. label names the run in the progress line.
+bool runFrames(const Options& o, int64_t last, const std::vector<uint8_t>& wanted,
+               const FrameSink& sink, const char* label);

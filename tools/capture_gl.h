@@ -1,0 +1,22 @@
+// The capture's OpenGL: an OSMesa context whose pictures are drawn into framebuffer
+// objects, as the program's window is, and read back as RGB rows.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// Frame height / 480 when point sizes and line widths follow the frame size, else 1.
+extern float widthScale;
+
+// A w x h context with a w x h picture framebuffer bound and a one-pixel sink beside it.
+// False after a message when OSMesa or the link order does not allow it.
+bool createContext(int w, int h);
+void destroyContext();
+
+// Where the next frame is drawn: the picture, or the one-pixel sink for frames nobody
+// looks at.
+void drawIntoPicture();
+void drawIntoSink();
+
+// The frame as RGB rows from the top.
+void readFrame(int w, int h, std::vector<uint8_t>& rgb);

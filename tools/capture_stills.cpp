@@ -1,0 +1,76 @@
+// Stills (--at: DIR/MMMMMM.png at those milliseconds) and sequences (--from/--to: every
+// frame of the range as DIR/frame-NNNNN.png, numbered from 0).
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/capture.h"
+#include "tools/capture_files.h"
+#include "tools/capture_frames.h"
+
+int runStills(const Options& o) {
+    // For each requested time, the frame that answers it (several may snap to one).
+    std::vector<std::pair<int64_t, int>> requests;
+    int64_t last = 0;
+    for (int t : o.stills) {
+        int64_t k = lastFrameAtOrBefore(t, o.fps);
+        if (frameTime(k, o.fps) != t) {
+            say("%d ms is not a frame time at %d frames/s: %06d.png holds the frame at %d ms",
+                t, o.fps, t, (int)frameTime(k, o.fps));
+        }
+        requests.push_back({k, t});
+        last = std::max(last, k);
+    }
+    std::vector<uint8_t> wanted(last + 1, 0);
+    for (const auto& r : requests) wanted[r.first] = 1;
+    int written = 0;
+    startShow();
+    bool ok = runFrames(o, last, wanted,
+                        [&](int64_t k, int, const std::vector<uint8_t>& rgb) {
+                            for (const auto& r : requests) {
+                                if (r.first != k) continue;
+                                char name[32];
+                                std::snprintf(name, sizeof name, "/%06d.png", r.second);
+                                if (!writePng(o.outDir + name, o.width, o.height, rgb)) return false;
+                                written++;
+                            }
+                            return true;
+                        },
+                        "stills");
+    stopShow();
+    if (!ok) say("stopped after %d of %zu stills", written, o.stills.size());
+    return ok ? 0 : 1;
+}
+
+int runSequence(const Options& o) {
+    int64_t first = firstFrameAtOrAfter(o.fromMs, o.fps);
+    int64_t last = firstFrameAtOrAfter(o.toMs, o.fps) - 1;
+    if (last < first) {
+        say("no frame at %d frames/s lies in %d <= t < %d", o.fps, o.fromMs, o.toMs);
+        return 2;
+    }
+    int64_t count = last - first + 1;
+    int digits = 5;
+    while (std::to_string(count - 1).size() > (size_t)digits) digits++;
+    std::vector<uint8_t> wanted(last + 1, 0);
+    for (int64_t k = first; k <= last; k++) wanted[k] = 1;
+    int64_t written = 0;
+    startShow();
+    bool ok = runFrames(o, last, wanted,
+                        [&](int64_t k, int, const std::vector<uint8_t>& rgb) {
+                            std::string number = std::to_string(k - first);
+                            number.insert(0, (size_t)digits - std::min(number.size(), (size_t)digits), '0');
+                            std::string name = o.outDir + "/frame-" + number + ".png";
+                            if (!writePng(name, o.width, o.height, rgb)) return false;
+                            written++;
+                            return true;
+                        },
+                        "sequence");
+    stopShow();
+    if (!ok) say("stopped after %" PRId64 " of %" PRId64 " frames", written, count);
+    return ok ? 0 : 1;
+}
+

@@ -1,0 +1,366 @@
+// --video: the show with its soundtrack, encoded by ffmpeg. The module is first mixed by
+// SDL_mixer as the program plays it and written to a temporary WAV file; then ffmpeg is
+// started reading raw RGB frames from a pipe and that file, and the frames are written
+// into the pipe as they are drawn. The video appears under its name only when complete.
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cinttypes>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/platform.h"
+#include "tools/capture.h"
+#include "tools/capture_files.h"
+#include "tools/capture_frames.h"
+
+extern char** environ;
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// The soundtrack
+
+struct SoundtrackCapture {
+    std::vector<uint8_t> bytes;  // the mixer's output from the first byte of the music
+    size_t wanted = 0;
+    bool armed = false;          // set under the audio lock with the start of the music
+    std::atomic<bool> full{false};
+};
+
+SoundtrackCapture soundtrack;
+
+void collectMix(void*, Uint8* stream, int len) {
+    if (!soundtrack.armed || soundtrack.full) return;
+    size_t n = std::min(soundtrack.wanted - soundtrack.bytes.size(), (size_t)len);
+    soundtrack.bytes.insert(soundtrack.bytes.end(), stream, stream + n);
+    if (soundtrack.bytes.size() >= soundtrack.wanted) soundtrack.full = true;
+}
+
+// Runs standard error into /dev/null while SDL's disk driver announces itself.
+struct QuietStderr {
+    int saved = -1;
+    QuietStderr() {
+        std::fflush(stderr);
+        saved = dup(STDERR_FILENO);
+        int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, STDERR_FILENO);
+            close(null);
+        }
+    }
+    ~QuietStderr() {
+        if (saved >= 0) {
+            dup2(saved, STDERR_FILENO);
+            close(saved);
+        }
+    }
+};
+
+// Plays the module through SDL_mixer, exactly as the program does (its mixer settings
+// from app/platform.h, loadMusic, looping from order 0 with Mix_PlayMusic(-1)), into
+// SDL's disk driver at full speed, and keeps the first `frames` sample frames of the mix.
+// Fills rate with the mixing rate. SDL_mixer mixes the module at the rate and format it
+// reports for those settings (22050 Hz, signed 16-bit big-endian, stereo) and SDL
+// resamples for the device afterwards.
+bool renderSoundtrack(const std::string& module, size_t frames, int& rate,
+                      std::vector<int16_t>& samples) {
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+    setenv("SDL_DISKAUDIODELAY", "0", 1);
+    std::string error;
+    Mix_Music* music = nullptr;
+    std::vector<unsigned char> moduleBytes;  // what music plays from, until it is freed
+    int channels = 0;
+    Uint16 format = 0;
+    {
+        QuietStderr quiet;
+        if (SDL_Init(SDL_INIT_AUDIO) < 0) {
+            error = std::string("SDL audio: ") + SDL_GetError();
+        } else if (Mix_OpenAudio(audioRate, audioFormat, audioChannels, audioBuffers) != 0) {
+            error = std::string("SDL_mixer: ") + SDL_GetError();
+        } else if (Mix_QuerySpec(&rate, &format, &channels) == 0 || channels != 2 ||
+                   (format != AUDIO_S16MSB && format != AUDIO_S16LSB)) {
+            error = "the mixer did not open 16-bit stereo";
+        } else if ((music = loadMusic(module, &moduleBytes)) == nullptr) {
+            error = "cannot load " + module + ": not a readable, well-formed XM module";
+        }
+    }
+    if (error.empty()) {
+        soundtrack.bytes.clear();
+        soundtrack.full = false;
+        soundtrack.wanted = frames * 4;
+        soundtrack.bytes.reserve(soundtrack.wanted);
+        Mix_SetPostMix(collectMix, nullptr);
+        // The music starts at the first byte of a mixing chunk: arming under the lock
+        // makes that chunk the first one kept.
+        SDL_LockAudio();
+        Mix_PlayMusic(music, -1);
+        soundtrack.armed = true;
+        SDL_UnlockAudio();
+        double started = nowSeconds();
+        while (!soundtrack.full) {
+            if (nowSeconds() - started > 600.0) {
+                error = "the mixer stopped producing sound";
+                break;
+            }
+            SDL_Delay(2);
+        }
+        Mix_HaltMusic();
+        Mix_SetPostMix(nullptr, nullptr);
+        soundtrack.armed = false;
+    }
+    if (music != nullptr) Mix_FreeMusic(music);
+    Mix_CloseAudio();
+    SDL_Quit();
+    // The module player may have drawn from the C library's random state (random
+    // vibrato): start the show from the state a fresh process has, as the program does.
+    std::srand(1);
+    if (!error.empty()) {
+        say("%s", error.c_str());
+        return false;
+    }
+    samples.resize(frames * 2);
+    for (size_t i = 0; i < samples.size(); i++) {
+        uint8_t a = soundtrack.bytes[2 * i], b = soundtrack.bytes[2 * i + 1];
+        samples[i] = (int16_t)(format == AUDIO_S16MSB ? (a << 8) | b : (b << 8) | a);
+    }
+    soundtrack.bytes = std::vector<uint8_t>();
+    return true;
+}
+
+void put16(FILE* f, int v) {
+    std::fputc(v & 0xff, f);
+    std::fputc((v >> 8) & 0xff, f);
+}
+
+void put32(FILE* f, uint32_t v) {
+    put16(f, (int)(v & 0xffff));
+    put16(f, (int)(v >> 16));
+}
+
+// The samples, interleaved stereo, as a 16-bit PCM WAV file.
+bool writeWav(const std::string& path, int rate, const std::vector<int16_t>& samples) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) {
+        say("cannot write %s: %s", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    uint32_t dataBytes = (uint32_t)(samples.size() * 2);
+    std::fputs("RIFF", f);
+    put32(f, 36 + dataBytes);
+    std::fputs("WAVEfmt ", f);
+    put32(f, 16);
+    put16(f, 1);  // PCM
+    put16(f, 2);
+    put32(f, (uint32_t)rate);
+    put32(f, (uint32_t)rate * 4);
+    put16(f, 4);
+    put16(f, 16);
+    std::fputs("data", f);
+    put32(f, dataBytes);
+    for (int16_t s : samples) put16(f, (int)(uint16_t)s);
+    bool ok = std::ferror(f) == 0;
+    if (std::fclose(f) != 0) ok = false;
+    if (!ok) say("writing %s failed", path.c_str());
+    return ok;
+}
+
+// ---------------------------------------------------------------------------------------
+// Video
+
+// The executable named name in a directory of PATH, or empty.
+std::string findOnPath(const char* name) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    for (;;) {
+        size_t colon = dirs.find(':', start);
+        std::string dir = dirs.substr(start, colon == std::string::npos ? std::string::npos
+                                                                        : colon - start);
+        if (dir.empty()) dir = ".";
+        std::string candidate = dir + "/" + name;
+        struct stat st;
+        if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+        if (colon == std::string::npos) return std::string();
+        start = colon + 1;
+    }
+}
+
+// Writes all of a frame into the pipe to ffmpeg.
+bool writeAll(int fd, const std::vector<uint8_t>& bytes) {
+    const uint8_t* p = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        left -= (size_t)n;
+    }
+    return true;
+}
+
+}  // namespace
+
+int runVideo(const Options& o) {
+    std::vector<std::string> codec;
+    const char* container = nullptr;
+    if (endsWith(o.file, ".mp4")) {
+        container = "mp4";
+        codec = {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p",
+                 "-c:a", "aac", "-b:a", "192k", "-ar", "44100", "-movflags", "+faststart"};
+    } else if (endsWith(o.file, ".webm")) {
+        container = "webm";
+        codec = {"-c:v", "libvpx-vp9", "-crf", "24", "-b:v", "0", "-row-mt", "1", "-pix_fmt",
+                 "yuv420p", "-c:a", "libopus", "-b:a", "160k", "-ar", "48000"};
+    } else if (endsWith(o.file, ".mkv")) {
+        container = "matroska";
+        codec = {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p",
+                 "-c:a", "flac"};
+    } else {
+        say("%s: the video must be a .mp4, .webm or .mkv file", o.file.c_str());
+        return 2;
+    }
+    std::string dir = directoryOf(o.file);
+    if (!canCreateIn(dir)) {
+        say("cannot write files in %s: %s", dir.c_str(), std::strerror(errno));
+        return 2;
+    }
+    std::string ffmpeg = findOnPath("ffmpeg");
+    if (ffmpeg.empty()) {
+        say("ffmpeg is not on PATH; a video needs it (Debian: apt-get install ffmpeg)");
+        return 2;
+    }
+    std::string module = programDirectory() + "music.xm";
+    if (access(module.c_str(), R_OK) != 0) {
+        say("no soundtrack: %s is missing (a video needs the module beside the capture)",
+            module.c_str());
+        return 2;
+    }
+
+    int64_t first = firstFrameAtOrAfter(o.fromMs, o.fps);
+    int64_t last = firstFrameAtOrAfter(o.toMs, o.fps) - 1;
+    if (last < first) {
+        say("no frame at %d frames/s lies in %d <= t < %d", o.fps, o.fromMs, o.toMs);
+        return 2;
+    }
+    int64_t count = last - first + 1;
+
+    // The music starts with frame 0, as it starts with the program's clock; frame k
+    // begins k / fps seconds into it.
+    int rate = audioRate;
+    std::vector<int16_t> samples;
+    size_t skip = (size_t)(first * audioRate / o.fps);
+    size_t keep = (size_t)((last + 1) * audioRate / o.fps) - skip;
+    std::fprintf(stderr, "%s: mixing %.1f s of %s\n", toolName, (double)(skip + keep) / audioRate,
+                 module.c_str());
+    if (!renderSoundtrack(module, skip + keep, rate, samples)) return 1;
+    if (rate != audioRate) {
+        say("the mixer runs at %d Hz, not %d; the soundtrack would drift", rate, audioRate);
+        return 1;
+    }
+    samples.erase(samples.begin(), samples.begin() + (ptrdiff_t)(skip * 2));
+
+    char wavTemplate[] = "/tmp/velmorashine-capture-XXXXXX.wav";
+    int wavFd = mkstemps(wavTemplate, 4);
+    if (wavFd < 0) {
+        say("cannot create a temporary sound file in /tmp: %s", std::strerror(errno));
+        return 1;
+    }
+    close(wavFd);
+    std::string wav = wavTemplate;
+    if (!writeWav(wav, rate, samples)) {
+        unlink(wav.c_str());
+        return 1;
+    }
+    samples = std::vector<int16_t>();
+
+    std::string partial = o.file + ".part";
+    std::string size = std::to_string(o.width) + "x" + std::to_string(o.height);
+    std::vector<std::string> args = {ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin",
+                                     "-y", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", size,
+                                     "-framerate", std::to_string(o.fps), "-i", "pipe:0",
+                                     "-i", wav, "-map", "0:v", "-map", "1:a"};
+    args.insert(args.end(), codec.begin(), codec.end());
+    args.insert(args.end(), {"-f", container, partial});
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+
+    int fds[2];
+    if (pipe(fds) != 0) {
+        say("pipe: %s", std::strerror(errno));
+        unlink(wav.c_str());
+        return 1;
+    }
+    fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    pid_t child = 0;
+    int spawned = posix_spawnp(&child, ffmpeg.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[0]);
+    if (spawned != 0) {
+        say("cannot start %s: %s", ffmpeg.c_str(), std::strerror(spawned));
+        close(fds[1]);
+        unlink(wav.c_str());
+        return 1;
+    }
+
+    startShow();
+    std::vector<uint8_t> wanted(last + 1, 0);
+    for (int64_t k = first; k <= last; k++) wanted[k] = 1;
+    int64_t written = 0;
+    bool ok = runFrames(o, last, wanted,
+                        [&](int64_t, int, const std::vector<uint8_t>& rgb) {
+                            if (!writeAll(fds[1], rgb)) {
+                                say("ffmpeg stopped reading after %" PRId64 " frames", written);
+                                return false;
+                            }
+                            written++;
+                            return true;
+                        },
+                        "video");
+    stopShow();
+    close(fds[1]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    unlink(wav.c_str());
+    if (ok && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+        say("ffmpeg failed (status %d)", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        ok = false;
+    }
+    if (ok && std::rename(partial.c_str(), o.file.c_str()) != 0) {
+        say("cannot rename %s to %s: %s", partial.c_str(), o.file.c_str(), std::strerror(errno));
+        ok = false;
+    }
+    if (!ok) {
+        unlink(partial.c_str());
+        say("no video written to %s", o.file.c_str());
+        return 1;
+    }
+    std::fprintf(stderr, "%s: %s: %" PRId64 " frames at %d frames/s (%.3f s) with sound\n",
+                 toolName, o.file.c_str(), count, o.fps, (double)count / o.fps);
+    return 0;
+}
+
