@@ -31,6 +31,14 @@ int64_t lastFrameAtOrBefore(int64_t t, int fps) {
     return t * fps / 1000;
 }
 
+bool framesBetween(const Options& o, int64_t& first, int64_t& last) {
+    first = firstFrameAtOrAfter(o.fromMs, o.fps);
+    last = firstFrameAtOrAfter(o.toMs, o.fps) - 1;
+    if (last >= first) return true;
+    say("no frame at %d frames/s lies in %d <= t < %d", o.fps, o.fromMs, o.toMs);
+    return false;
+}
+
 namespace {
 
 // Scenes whose picture depends on the frames before it (see the top of this file).

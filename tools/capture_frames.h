@@ -13,6 +13,9 @@ int64_t frameTime(int64_t k, int fps);
 int64_t firstFrameAtOrAfter(int64_t t, int fps);
 // The last frame at or before t.
 int64_t lastFrameAtOrBefore(int64_t t, int fps);
+// The frames first..last of from <= t < to (--from/--to); false, after saying so, when no
+// frame lies in that range.
+bool framesBetween(const Options& o, int64_t& first, int64_t& last);
 
 // The program's start-up from the font on, without the window, the music and the swap.
 void startShow();

@@ -46,12 +46,8 @@ int runStills(const Options& o) {
 }
 
 int runSequence(const Options& o) {
-    int64_t first = firstFrameAtOrAfter(o.fromMs, o.fps);
-    int64_t last = firstFrameAtOrAfter(o.toMs, o.fps) - 1;
-    if (last < first) {
-        say("no frame at %d frames/s lies in %d <= t < %d", o.fps, o.fromMs, o.toMs);
-        return 2;
-    }
+    int64_t first = 0, last = 0;
+    if (!framesBetween(o, first, last)) return 2;
     int64_t count = last - first + 1;
     int digits = 5;
     while (std::to_string(count - 1).size() > (size_t)digits) digits++;

@@ -255,12 +255,8 @@ int runVideo(const Options& o) {
         return 2;
     }
 
-    int64_t first = firstFrameAtOrAfter(o.fromMs, o.fps);
-    int64_t last = firstFrameAtOrAfter(o.toMs, o.fps) - 1;
-    if (last < first) {
-        say("no frame at %d frames/s lies in %d <= t < %d", o.fps, o.fromMs, o.toMs);
-        return 2;
-    }
+    int64_t first = 0, last = 0;
+    if (!framesBetween(o, first, last)) return 2;
     int64_t count = last - first + 1;
 
     // The music starts with frame 0, as it starts with the program's clock; frame k
