@@ -1,21 +1,17 @@
 // Velmorashine: twelve procedural scenes in 245 seconds, with a looping module.
 #include <SDL.h>
 
-#include "app/frame.h"
 #include "app/platform.h"
-#include "app/text.h"
 #include "app/timer.h"
+#include "show/frame.h"
+#include "show/startup.h"
 
 int main(int, char**) {
     if (!initDisplay()) return 0;
     if (musicEnabled) initMusic();
-    initFont();
-    backgroundColour = {1.0f, 1.0f, 1.0f};
-
-    drawWaitingFrame();  // stays on screen while the initialisers run
-    SDL_GL_SwapBuffers();
-
-    initScenes();
+    StartHooks hooks;
+    hooks.waitingFrameDrawn = [] { SDL_GL_SwapBuffers(); };
+    startShow(hooks);
     if (musicEnabled) startMusic();
     demoTimer.start();
 
@@ -31,11 +27,10 @@ int main(int, char**) {
         int t = (int)(demoTimer.seconds * 1000.0f);
         renderScenes(t);
         SDL_GL_SwapBuffers();
-        if (t > 244999 || quit) break;
+        if (t >= showEndMs || quit) break;
     }
 
-    releaseScenes();
-    releaseFont();
+    stopShow();
     if (musicEnabled) stopMusic();
     SDL_Quit();
     return 0;

@@ -1,6 +1,6 @@
 #include "app/platform.h"
 
-#include "app/musicfile.h"
+#include "music/musicfile.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>

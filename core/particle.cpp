@@ -1,8 +1,5 @@
 #include "core/particle.h"
 
-#include <GL/gl.h>
-
-#include "app/timeline.h"
 #include "core/list.h"
 #include "core/random.h"
 
@@ -37,15 +34,8 @@ bool Particle::step(const Vec3& velocity, float dt, float bound) {
     return true;
 }
 
-void Particle::draw(float alpha) const {
-    float a = sineEnvelope(life / initialLife, 0.0f, 1.0f, 3.0f) * alpha;
-    glColor4f(1.0f, 0.0f, 0.0f, a);
-    glVertex3f(position.x, position.y, position.z);
-    glVertex3f(previous.x, previous.y, previous.z);
-}
-
 int advanceParticles(PtrList& particles, const ParticleFlow& flow, float p, float dt,
-                     float alpha) {
+                     float alpha, DrawParticle draw) {
     // Births of this pass form the list's tail: first the replacements of older
     // particles, then (from firstDeferred on) those that must wait for the next frame.
     // Each marker is compared only before the walk has passed it, so it still points at
@@ -61,7 +51,7 @@ int advanceParticles(PtrList& particles, const ParticleFlow& flow, float p, floa
         if (!inBorn && particle == firstBorn) inBorn = true;
         Vec3 velocity = flow.field(particle->position, p) * flow.speed;
         if (particle->step(velocity, dt, flow.bound)) {
-            particle->draw(alpha);
+            draw(*particle, alpha);
             continue;
         }
         bool diedAtBirth = inBorn;

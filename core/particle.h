@@ -1,8 +1,8 @@
 // Particle: the spark record of the two particle-streak scenes.
 //
 // Born at a random offset with a random life, stepped by a velocity the scene supplies,
-// aged five times faster outside the cube [-bound, bound]^3, drawn as one red line
-// segment from its current to its previous position inside the caller's GL_LINES.
+// aged five times faster outside the cube [-bound, bound]^3. Pure arithmetic: the walk
+// hands each living particle to the caller's drawing function.
 #pragma once
 
 #include "core/math.h"
@@ -20,9 +20,6 @@ struct Particle {
     // Ages and moves the particle; dt is raised to at least 0.0015. A particle that
     // dies in this step does not move. Returns true while it lives.
     bool step(const Vec3& velocity, float dt, float bound);
-
-    // Colour and two vertices; the caller brackets its loop with glBegin/glEnd(GL_LINES).
-    void draw(float alpha) const;
 };
 
 class PtrList;
@@ -37,9 +34,12 @@ struct ParticleFlow {
     float spread;
 };
 
+// Draws one living particle with the given alpha (drawParticle in draw/particles.h).
+using DrawParticle = void (*)(const Particle& particle, float alpha);
+
 // One frame of a population of Particles owned by `particles`: steps each one with the
-// flow's velocity and draws it with `alpha` inside the caller's glBegin/glEnd(GL_LINES);
-// a particle that dies is removed and replaced at the tail by a new one (frand draws).
+// flow's velocity and, if it lives, hands it to draw with `alpha`; a particle that dies
+// is removed and replaced at the tail by a new one (frand draws).
 //
 // The walk starts with next() after rewind(), so the head is never stepped or drawn, and
 // after a removal the particle that slid under the cursor waits for the next frame. A
@@ -48,4 +48,4 @@ struct ParticleFlow {
 // than every life (a late frame) cannot chain births forever.
 // Returns the number of particles born.
 int advanceParticles(PtrList& particles, const ParticleFlow& flow, float p, float dt,
-                     float alpha);
+                     float alpha, DrawParticle draw);

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/fog.h"
-#include "app/text.h"
-#include "app/timeline.h"
+#include "draw/fog.h"
+#include "draw/text.h"
+#include "core/timing.h"
 #include "core/curves.h"
 #include "core/list.h"
 #include "core/math.h"

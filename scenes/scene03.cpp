@@ -5,7 +5,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include "app/timeline.h"
+#include "core/timing.h"
 #include "core/math.h"
 #include "scenes/scenes.h"
 

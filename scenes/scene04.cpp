@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "app/timeline.h"
+#include "core/timing.h"
 #include "core/math.h"
 #include "core/random.h"
 #include "scenes/scenes.h"

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <type_traits>
 
-#include "app/fog.h"
-#include "app/timeline.h"
+#include "draw/fog.h"
+#include "core/timing.h"
 #include "core/list.h"
 #include "core/math.h"
 #include "core/random.h"

@@ -7,8 +7,8 @@
 
 #include <cstdlib>
 
-#include "app/fog.h"
-#include "app/timeline.h"
+#include "draw/fog.h"
+#include "core/timing.h"
 #include "core/math.h"
 #include "core/random.h"
 #include "scenes/scenes.h"

@@ -8,10 +8,11 @@
 
 #include <cmath>
 
-#include "app/timeline.h"
+#include "core/timing.h"
 #include "core/curves.h"
 #include "core/list.h"
 #include "core/particle.h"
+#include "draw/particles.h"
 #include "scenes/scenes.h"
 
 namespace {
@@ -107,7 +108,7 @@ void scene9Render(float p) {
     glDisable(GL_DEPTH_TEST);
     glLineWidth(3.0f);
     glBegin(GL_LINES);
-    advanceParticles(*particles, sheetFlow, p, dt, sceneAlpha);
+    advanceParticles(*particles, sheetFlow, p, dt, sceneAlpha, drawParticle);
     glEnd();
 }
 

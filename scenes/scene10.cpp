@@ -5,14 +5,13 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include "app/fog.h"
-#include "app/timeline.h"
+#include "draw/fog.h"
+#include "core/timing.h"
+#include "core/fibonacci.h"
 #include "core/list.h"
 #include "core/math.h"
 #include "core/random.h"
 #include "scenes/scenes.h"
-
-int* fibonacciTable = nullptr;
 
 namespace {
 
@@ -89,12 +88,6 @@ void drawBranchTree(const BranchTree& tree, float p, float sceneAlpha) {
 // Runs first of all initialisers, so the forest is drawn from the generator's built-in
 // seed: 6802 frand values a tree (2 per branch, then 2 for the slot), 680200 in all.
 void scene10Init() {
-    // 1, 1, 2, 3, 5, ...; entries past 45 overflow 32 bits and are never read.
-    fibonacciTable = new int[100];
-    fibonacciTable[0] = fibonacciTable[1] = 1;
-    for (int i = 2; i < 100; i++)
-        fibonacciTable[i] = (int)((unsigned)fibonacciTable[i - 1] + (unsigned)fibonacciTable[i - 2]);
-
     trees = new BranchTree*[treeCount];
     for (int k = 0; k < treeCount; k++) {
         BranchTree* tree = new BranchTree;
@@ -128,7 +121,6 @@ void scene10Render(float p) {
     glDisable(GL_FOG);
 }
 
-// fibonacciTable stays: it lives until the program ends.
 void scene10Release() {
     for (int k = 0; k < treeCount; k++) {
         trees[k]->branches->deleteAll();

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/timeline.h"
+#include "core/timing.h"
 #include "core/math.h"
 #include "core/random.h"
 #include "scenes/scenes.h"

@@ -7,9 +7,10 @@
 
 #include <cmath>
 
-#include "app/timeline.h"
+#include "core/timing.h"
 #include "core/list.h"
 #include "core/particle.h"
+#include "draw/particles.h"
 #include "scenes/scenes.h"
 
 namespace {
@@ -92,7 +93,7 @@ void scene12Render(float p) {
     glEnable(GL_LINE_SMOOTH);
     glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
     glBegin(GL_LINES);
-    advanceParticles(*particles, cloudFlow, p, dt, sceneAlpha);
+    advanceParticles(*particles, cloudFlow, p, dt, sceneAlpha, drawParticle);
     glEnd();
 }
 

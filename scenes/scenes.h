@@ -40,6 +40,3 @@ void scene11Release();
 void scene12Init();
 void scene12Render(float p);
 void scene12Release();
-
-// Built by scene10Init (run first of all initialisers), read by scene7Init.
-extern int* fibonacciTable;

@@ -7,11 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/frame.h"
-#include "app/text.h"
-#include "app/timeline.h"
 #include "fakegl.h"
-#include "scenes/scenes.h"
+#include "show/frame.h"
+#include "show/startup.h"
 
 namespace {
 
@@ -21,30 +19,35 @@ double cpuMs() {
     return (double)ts.tv_sec * 1000.0 + (double)ts.tv_nsec / 1.0e6;
 }
 
+double initStart;
+double initTotal;
+
+void beforeInit(int) {
+    initStart = cpuMs();
+}
+void afterInit(int scene) {
+    double ms = cpuMs() - initStart;
+    initTotal += ms;
+    printf("  scene %2d  %9.2f\n", scene, ms);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int interval = argc > 1 ? atoi(argv[1]) : 40;
     if (interval < 1) interval = 1;
     fakegl::setRecording(false);
-    initFont();
-    backgroundColour = {1.0f, 1.0f, 1.0f};
-
     printf("initialisers, in the program's order (CPU ms)\n");
-    double initTotal = 0.0;
-    for (int k : sceneInitOrder) {
-        double start = cpuMs();
-        sceneTable[k - 1].init();
-        double ms = cpuMs() - start;
-        initTotal += ms;
-        printf("  scene %2d  %9.2f\n", k, ms);
-    }
+    StartHooks hooks;
+    hooks.beforeInit = beforeInit;
+    hooks.afterInit = afterInit;
+    startShow(hooks);
     printf("  total     %9.2f\n\n", initTotal);
 
     printf("renders, one frame every %d ms of each window (CPU ms per frame)\n", interval);
     printf("  scene  frames      mean       max\n");
     for (int k = 1; k <= sceneCount; k++) {
-        const SceneWindow& w = timeline[k - 1];
+        const SceneWindow& w = sceneTable[k - 1].window;
         int frames = 0;
         double total = 0.0, worst = 0.0;
         for (int t = w.startMs; t <= w.endMs; t += interval) {
@@ -59,7 +62,6 @@ int main(int argc, char** argv) {
         printf("  %5d  %6d  %8.3f  %8.3f\n", k, frames, total / frames, worst);
     }
 
-    for (int k : sceneReleaseOrder) sceneTable[k - 1].release();
-    releaseFont();
+    stopShow();
     return 0;
 }

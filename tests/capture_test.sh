@@ -183,7 +183,7 @@ sheet)
     # The labels are drawn in the show's font; a placeholder atlas (all zeros, a few
     # hundred bytes of source) draws nothing, so their ink is checked with a real one.
     placeholder_font=no
-    if [ "$(wc -c <"$source/app/font_atlas.cpp")" -lt 10000 ]; then
+    if [ "$(wc -c <"$source/draw/font_atlas.cpp")" -lt 10000 ]; then
         placeholder_font=yes
         echo "the font atlas is a placeholder: label ink not checked"
     fi

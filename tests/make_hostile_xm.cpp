@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "app/xmreader.h"
+#include "music/xmreader.h"
 #include "tests/xm_fixtures.h"
-#include "tools/xmwriter.h"
+#include "music/xmwriter.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/xmreader.h"
+#include "music/xmreader.h"
 #include "tests/xm_fixtures.h"
-#include "tools/xmwriter.h"
+#include "music/xmwriter.h"
 
 namespace {
 

@@ -2,8 +2,9 @@
 
 #include <cmath>
 
-#include "app/timeline.h"
+#include "core/timing.h"
 #include "core/particle.h"
+#include "draw/particles.h"
 #include "core/random.h"
 #include "tests/fakegl.h"
 
@@ -141,7 +142,7 @@ TEST(Particle, DrawsOneRedLineFromNowToBeforeFadingWithItsLife) {
         p.life = c.life;
         fakegl::reset();
         glBegin(GL_LINES);
-        p.draw(0.6f);
+        drawParticle(p, 0.6f);
         glEnd();
         ASSERT_EQ(fakegl::primitives().size(), 1u);
         const auto& v = fakegl::primitives()[0].vertices;

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/text.h"
+#include "draw/text.h"
 #include "core/random.h"
 #include "scenes/scenes.h"
 #include "tests/fakegl.h"

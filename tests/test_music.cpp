@@ -9,13 +9,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/musicfile.h"
-#include "app/timeline.h"
-#include "app/xmreader.h"
+#include "music/musicfile.h"
+#include "show/show.h"
+#include "music/xmreader.h"
 #include "tests/xm_fixtures.h"
 #include "tools/soundtrack.h"
 #include "tools/synth.h"
-#include "tools/xmwriter.h"
+#include "music/xmwriter.h"
 
 namespace {
 
@@ -407,9 +407,9 @@ TEST_F(Soundtrack, SectionsStartOnRowsAtTheSceneStarts) {
     ASSERT_EQ(SOUNDTRACK_SPEED * 2500 * ROWS_PER_SECOND, SOUNDTRACK_BPM * 1000);
     EXPECT_EQ(SECTION_START_ROWS[0], 0);
     for (int k = 1; k < SECTION_COUNT; k++)
-        EXPECT_EQ(SECTION_START_ROWS[k] * 1000, timeline[k].startMs * ROWS_PER_SECOND) << "scene " << k + 1;
+        EXPECT_EQ(SECTION_START_ROWS[k] * 1000, sceneTable[k].window.startMs * ROWS_PER_SECOND) << "scene " << k + 1;
     std::vector<int> rows = orderRows();
-    EXPECT_GE(rows.back() * 1000, 245000 * ROWS_PER_SECOND) << "the song is shorter than the show";
+    EXPECT_GE(rows.back() * 1000, showEndMs * ROWS_PER_SECOND) << "the song is shorter than the show";
     EXPECT_EQ(rows.back(), SECTION_START_ROWS[SECTION_COUNT]);
     std::set<int> starts(rows.begin(), rows.end());
     for (int k = 0; k < SECTION_COUNT; k++) {

@@ -5,6 +5,7 @@
 
 #include "core/list.h"
 #include "core/particle.h"
+#include "draw/particles.h"
 #include "core/random.h"
 #include "fakegl.h"
 
@@ -19,7 +20,7 @@ const ParticleFlow gentleFlow = {outward, 0.01f, 6.7f, 0, 0.05f, 6.7f};
 // One frame as the scenes draw it: the walk inside one GL_LINES.
 int frame(PtrList& list, const ParticleFlow& flow, float dt) {
     glBegin(GL_LINES);
-    int births = advanceParticles(list, flow, 0.5f, dt, 1.0f);
+    int births = advanceParticles(list, flow, 0.5f, dt, 1.0f, drawParticle);
     glEnd();
     return births;
 }
@@ -49,7 +50,7 @@ void walkAsWritten(PtrList& list, const ParticleFlow& flow, float p, float dt, f
         Particle* particle = (Particle*)list.current();
         Vec3 velocity = flow.field(particle->position, p) * flow.speed;
         if (particle->step(velocity, dt, flow.bound)) {
-            particle->draw(alpha);
+            drawParticle(*particle, alpha);
         } else {
             list.removeCurrent();
             list.add(new Particle(flow.cube, flow.lifeScale, flow.spread));
@@ -131,7 +132,7 @@ TEST_F(ParticleWalk, SameAsTheWrittenWalkWhileNoNewbornDies) {
     int births = 0;
     for (int frame = 0; frame < 40; frame++) {
         uint32_t start = randomState;
-        births += advanceParticles(guarded.list, flatFlow, 0.5f, 0.03f, 1.0f);
+        births += advanceParticles(guarded.list, flatFlow, 0.5f, 0.03f, 1.0f, drawParticle);
         uint32_t afterGuarded = randomState;
         randomState = start;
         walkAsWritten(plain.list, flatFlow, 0.5f, 0.03f, 1.0f);

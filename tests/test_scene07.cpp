@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "core/fibonacci.h"
 #include "core/random.h"
 #include "scenes/scenes.h"
 #include "tests/fakegl.h"
@@ -32,7 +33,6 @@ std::vector<fakegl::Primitive> renderAt(float p) {
 class Scene7 : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        scene10Init();  // builds fibonacciTable, as main runs it first
         setRandomSeed(0xCAFE1234u);
         stateBefore = randomState;
         srand(3);
@@ -43,7 +43,6 @@ protected:
     }
     static void TearDownTestSuite() {
         scene7Release();
-        scene10Release();
     }
 
     static uint32_t stateBefore, stateAfter;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/fibonacci.h"
 #include "core/random.h"
 #include "scenes/scenes.h"
 #include "tests/fakegl.h"
@@ -49,7 +50,7 @@ protected:
 };
 uint32_t Trees::stateAfterInit = 0;
 
-TEST_F(Trees, InitBuildsTheFibonacciTableAndDraws6802ValuesPerTree) {
+TEST_F(Trees, FibonacciTableAndInitDraws6802ValuesPerTree) {
     const int expected[12] = {1, 1, 2, 3, 5, 8, 13, 21, 34, 55, 89, 144};
     for (int i = 0; i < 12; i++) EXPECT_EQ(fibonacciTable[i], expected[i]) << i;
     EXPECT_EQ(fibonacciTable[45], 1836311903);

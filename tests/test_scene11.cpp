@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/timeline.h"
+#include "core/timing.h"
 #include "core/math.h"
 #include "core/random.h"
 #include "fakegl.h"

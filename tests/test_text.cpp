@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/frame.h"
-#include "app/text.h"
+#include "show/frame.h"
+#include "draw/text.h"
 #include "tests/fakegl.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/frame.h"
-#include "app/timeline.h"
+#include "show/frame.h"
+#include "core/timing.h"
 #include "app/timer.h"
 #include "core/math.h"
 #include "tests/fakegl.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/xmreader.h"
+#include "music/xmreader.h"
 
 // A square wave of frames frames, period frames a cycle, high for the first half: +-90
 // for 8-bit samples, +-20000 for 16-bit ones.

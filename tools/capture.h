@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "show/show.h"
+
 constexpr const char* toolName = "velmorashine-capture";
-constexpr int showEndMs = 245000;  // the program's last frame is the first at or after this
 
 enum class Mode { none, stills, sequence, video, sheet, bench };
 

@@ -8,9 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/frame.h"
-#include "app/text.h"
-#include "app/timeline.h"
+#include "show/frame.h"
+#include "show/startup.h"
 #include "tools/capture.h"
 #include "tools/capture_frames.h"
 
@@ -23,6 +22,23 @@ double percentile(std::vector<double> v, double q) {
     return v[std::min(i, v.size() - 1)];
 }
 
+// Start-up times in ms: the font with the waiting frame, and each initialiser.
+double startSeconds;
+double fontMs;
+double initMs[sceneCount + 1];
+
+void waitingFrameDrawn() {
+    glFinish();
+    fontMs = (nowSeconds() - startSeconds) * 1000.0;
+}
+void beforeInit(int) {
+    startSeconds = nowSeconds();
+}
+void afterInit(int scene) {
+    glFinish();
+    initMs[scene] = (nowSeconds() - startSeconds) * 1000.0;
+}
+
 }  // namespace
 
 int runBench(const Options& o) {
@@ -31,22 +47,13 @@ int runBench(const Options& o) {
     const char* threads = std::getenv("LP_NUM_THREADS");
     std::printf("rasteriser threads (LP_NUM_THREADS): %s\n\n", threads ? threads : "default");
 
-    // The start-up of startShow, with each initialiser timed on its own.
-    double t0 = nowSeconds();
-    initFont();
-    double fontMs = (nowSeconds() - t0) * 1000.0;
-    backgroundColour = {1.0f, 1.0f, 1.0f};
-    drawWaitingFrame();
-    glFinish();
-    double initMs[sceneCount] = {};
-    double initTotal = 0.0;
-    for (int k : sceneInitOrder) {
-        double start = nowSeconds();
-        sceneTable[k - 1].init();
-        glFinish();
-        initMs[k - 1] = (nowSeconds() - start) * 1000.0;
-        initTotal += initMs[k - 1];
-    }
+    // The start-up, with each initialiser timed on its own.
+    StartHooks hooks;
+    hooks.waitingFrameDrawn = waitingFrameDrawn;
+    hooks.beforeInit = beforeInit;
+    hooks.afterInit = afterInit;
+    startSeconds = nowSeconds();
+    startShow(hooks);
 
     std::printf("Frames (each scene alone over its window; render = the scene's render call:\n"
                 "its own arithmetic plus Mesa's front end; finish = glFinish after it: the\n"
@@ -54,7 +61,7 @@ int runBench(const Options& o) {
     std::printf("scene  frames    fps |  total ms    | render ms    | finish ms\n");
     std::vector<double> total, render, finish;
     for (int s = 0; s < sceneCount; s++) {
-        const SceneWindow& w = timeline[s];
+        const SceneWindow& w = sceneTable[s].window;
         int64_t first = firstFrameAtOrAfter(w.startMs, o.fps);
         int64_t last = lastFrameAtOrBefore(w.endMs, o.fps);
         total.clear();
@@ -81,8 +88,12 @@ int runBench(const Options& o) {
         std::fflush(stdout);
     }
 
-    std::printf("\nStart-up (main's order)\n  font %8.1f ms\n", fontMs);
-    for (int k : sceneInitOrder) std::printf("  scene %2d init %8.1f ms\n", k, initMs[k - 1]);
+    std::printf("\nStart-up (main's order)\n  font and waiting frame %8.1f ms\n", fontMs);
+    double initTotal = 0.0;
+    for (int k : sceneInitOrder) {
+        std::printf("  scene %2d init %8.1f ms\n", k, initMs[k]);
+        initTotal += initMs[k];
+    }
     std::printf("  all initialisers %8.1f ms\n", initTotal);
     stopShow();
     return 0;

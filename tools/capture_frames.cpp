@@ -14,9 +14,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/frame.h"
-#include "app/text.h"
-#include "app/timeline.h"
+#include "show/frame.h"
+#include "draw/text.h"
+#include "core/timing.h"
 #include "tools/capture_gl.h"
 
 int64_t frameTime(int64_t k, int fps) {
@@ -42,33 +42,20 @@ bool framesBetween(const Options& o, int64_t& first, int64_t& last) {
 namespace {
 
 // Scenes whose picture depends on the frames before it (see the top of this file).
-bool remembersFrames(int scene) {
-    return scene == 9 || scene == 11 || scene == 12;
-}
-
 bool historyFrame(int t) {
-    for (int k = 1; k <= sceneCount; k++) {
-        if (remembersFrames(k) && isInWindow(t, timeline[k - 1])) return true;
+    for (const Scene& s : sceneTable) {
+        if (s.remembersFrames && isInWindow(t, s.window)) return true;
     }
     return false;
 }
 
 }  // namespace
 
-void startShow() {
-    initFont();
-    backgroundColour = {1.0f, 1.0f, 1.0f};
-    // The waiting frame, as the program draws it: it leaves texturing, blending and the
-    // current colour in the state the first frames of scene 1 start from.
-    drawWaitingFrame();
-    glFinish();
-    initScenes();
-}
-
-void stopShow() {
-    releaseScenes();
-    releaseFont();
-}
+const StartHooks captureStart = [] {
+    StartHooks hooks;
+    hooks.waitingFrameDrawn = [] { glFinish(); };
+    return hooks;
+}();
 
 namespace {
 

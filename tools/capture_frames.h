@@ -6,6 +6,7 @@
 #include <functional>
 #include <vector>
 
+#include "show/startup.h"
 #include "tools/capture.h"
 
 int64_t frameTime(int64_t k, int fps);
@@ -17,10 +18,8 @@ int64_t lastFrameAtOrBefore(int64_t t, int fps);
 // frame lies in that range.
 bool framesBetween(const Options& o, int64_t& first, int64_t& last);
 
-// The program's start-up from the font on, without the window, the music and the swap.
-void startShow();
-// The program's release of the scenes and the font.
-void stopShow();
+// The show's start-up with the waiting frame finished by the renderer instead of swapped.
+extern const StartHooks captureStart;
 
 // Receives wanted frame k, drawn at t ms, as RGB rows from the top (see runFrames).
 using FrameSink = std::function<bool(int64_t k, int t, const std::vector<uint8_t>& rgb)>;

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/frame.h"
-#include "app/text.h"
-#include "app/timeline.h"
+#include "show/frame.h"
+#include "draw/text.h"
+#include "core/timing.h"
 #include "tools/capture.h"
 #include "tools/capture_files.h"
 #include "tools/capture_frames.h"
@@ -69,14 +69,14 @@ int runSheet(const Options& o) {
     std::vector<std::vector<uint8_t>> thumbs(sceneCount);
     int64_t last = 0;
     for (int s = 0; s < sceneCount; s++) {
-        int middle = (timeline[s].startMs + timeline[s].endMs) / 2;
+        int middle = (sceneTable[s].window.startMs + sceneTable[s].window.endMs) / 2;
         int t = o.stills.empty() ? middle : o.stills[(size_t)s];
         frames.push_back(lastFrameAtOrBefore(t, o.fps));
         last = std::max(last, frames.back());
     }
     std::vector<uint8_t> wanted(last + 1, 0);
     for (int64_t k : frames) wanted[k] = 1;
-    startShow();
+    startShow(captureStart);
     bool ok = runFrames(o, last, wanted,
                         [&](int64_t k, int, const std::vector<uint8_t>& rgb) {
                             for (int s = 0; s < sceneCount; s++) {

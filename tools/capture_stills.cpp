@@ -27,7 +27,7 @@ int runStills(const Options& o) {
     std::vector<uint8_t> wanted(last + 1, 0);
     for (const auto& r : requests) wanted[r.first] = 1;
     int written = 0;
-    startShow();
+    startShow(captureStart);
     bool ok = runFrames(o, last, wanted,
                         [&](int64_t k, int, const std::vector<uint8_t>& rgb) {
                             for (const auto& r : requests) {
@@ -54,7 +54,7 @@ int runSequence(const Options& o) {
     std::vector<uint8_t> wanted(last + 1, 0);
     for (int64_t k = first; k <= last; k++) wanted[k] = 1;
     int64_t written = 0;
-    startShow();
+    startShow(captureStart);
     bool ok = runFrames(o, last, wanted,
                         [&](int64_t k, int, const std::vector<uint8_t>& rgb) {
                             std::string number = std::to_string(k - first);

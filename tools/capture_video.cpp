@@ -322,7 +322,7 @@ int runVideo(const Options& o) {
         return 1;
     }
 
-    startShow();
+    startShow(captureStart);
     std::vector<uint8_t> wanted(last + 1, 0);
     for (int64_t k = first; k <= last; k++) wanted[k] = 1;
     int64_t written = 0;

@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
                  "// Written by tools/make_font_atlas from DejaVu Sans Mono Bold (Debian's\n"
                  "// fonts-dejavu-core); regenerate instead of editing. One atlas row per line:\n"
                  "// 190 RGBA pixels, white, with the glyph coverage in alpha.\n"
-                 "#include \"app/text.h\"\n\n"
+                 "#include \"draw/text.h\"\n\n"
                  "const unsigned char fontAtlas[fontAtlasWidth * fontAtlasHeight * 4] = {\n");
     for (int y = 0; y < atlasHeight; y++) {
         for (int x = 0; x < atlasWidth; x++) std::fprintf(out, "255,255,255,%d,", alpha[y * atlasWidth + x]);

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "tools/soundtrack.h"
-#include "tools/xmwriter.h"
+#include "music/xmwriter.h"
 
 constexpr size_t SIZE_BUDGET = 65536;
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/xmreader.h"
+#include "music/xmreader.h"
 
 // 1-based instrument numbers as the patterns use them.
 enum Voice : uint8_t { KICK = 1, SNARE, HAT, CLAP, BASS, PAD, ARP, LEAD, BELL, VOICE_COUNT = BELL };

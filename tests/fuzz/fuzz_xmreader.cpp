@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "app/xmreader.h"
-#include "tools/xmwriter.h"
+#include "music/xmreader.h"
+#include "music/xmwriter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     XmModule module;

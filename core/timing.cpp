@@ -1,23 +1,8 @@
-#include "app/timeline.h"
+#include "core/timing.h"
 
 #include <cmath>
 
 #include "core/math.h"
-
-const SceneWindow timeline[sceneCount] = {
-    {0, 38000},       // 1 credits
-    {37000, 66000},   // 2 tumbling solids
-    {66000, 94000},   // 3 halftone Newton fractal
-    {93000, 106000},  // 4 Lorenz attractor
-    {105000, 120000}, // 5 Roessler chords
-    {119000, 132000}, // 6 diffusion-limited aggregate
-    {132000, 145000}, // 7 wavy rings
-    {145000, 159000}, // 8 spiral filaments
-    {159000, 172000}, // 9 streaks over a plane
-    {171000, 199000}, // 10 branching trees
-    {198500, 225000}, // 11 point fractals
-    {225000, 244000}, // 12 streaks in a cube
-};
 
 bool isInWindow(int t, const SceneWindow& w) {
     return w.startMs <= t && t <= w.endMs;

@@ -1,4 +1,4 @@
-#include "app/fog.h"
+#include "draw/fog.h"
 
 #include <GL/gl.h>
 

@@ -1,4 +1,4 @@
-#include "tools/xmwriter.h"
+#include "music/xmwriter.h"
 
 #include <cstring>
 

@@ -5,6 +5,6 @@
 
 #include <vector>
 
-#include "app/xmreader.h"
+#include "music/xmreader.h"
 
 std::vector<unsigned char> writeXm(const XmModule& module);

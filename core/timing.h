@@ -1,14 +1,11 @@
-// The show's timeline: twelve scene windows in integer milliseconds, and the
-// time-shaping functions every scene derives its sub-phases and fades from.
+// Scene windows in integer milliseconds, and the time-shaping functions every scene
+// derives its sub-phases and fades from.
 #pragma once
 
 struct SceneWindow {
     int startMs;  // first millisecond the scene draws
     int endMs;    // last millisecond the scene draws (inclusive)
 };
-
-constexpr int sceneCount = 12;
-extern const SceneWindow timeline[sceneCount];  // timeline[k - 1] is scene k
 
 bool isInWindow(int t, const SceneWindow& w);
 // 0 at or before the start, 1 at or after the end, else the float quotient.

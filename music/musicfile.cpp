@@ -1,4 +1,4 @@
-#include "app/musicfile.h"
+#include "music/musicfile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/xmreader.h"
+#include "music/xmreader.h"
 
 bool readMusicFile(const std::string& path, std::vector<unsigned char>* out) {
     out->clear();

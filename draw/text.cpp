@@ -1,4 +1,4 @@
-#include "app/text.h"
+#include "draw/text.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>

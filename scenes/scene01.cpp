@@ -7,8 +7,8 @@
 
 #include <cmath>
 
-#include "app/text.h"
-#include "app/timeline.h"
+#include "draw/text.h"
+#include "core/timing.h"
 #include "core/math.h"
 #include "scenes/scenes.h"
 

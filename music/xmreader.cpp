@@ -1,4 +1,4 @@
-#include "app/xmreader.h"
+#include "music/xmreader.h"
 
 #include <cstdarg>
 #include <cstdio>
