@@ -7,9 +7,9 @@
 
 #include <cmath>
 
-#include "draw/text.h"
-#include "core/timing.h"
 #include "core/math.h"
+#include "core/timing.h"
+#include "draw/text.h"
 #include "scenes/scenes.h"
 
 namespace {

@@ -6,13 +6,13 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "draw/fog.h"
-#include "draw/text.h"
-#include "core/timing.h"
 #include "core/curves.h"
 #include "core/list.h"
 #include "core/math.h"
 #include "core/random.h"
+#include "core/timing.h"
+#include "draw/fog.h"
+#include "draw/text.h"
 #include "scenes/scenes.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include "core/timing.h"
 #include "core/math.h"
+#include "core/timing.h"
 #include "scenes/scenes.h"
 
 namespace {

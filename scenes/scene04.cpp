@@ -6,9 +6,9 @@
 
 #include <cmath>
 
-#include "core/timing.h"
 #include "core/math.h"
 #include "core/random.h"
+#include "core/timing.h"
 #include "scenes/scenes.h"
 
 namespace {

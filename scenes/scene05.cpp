@@ -1,13 +1,13 @@
-// Scene 5 (105 s to 120 s): the Rössler attractor as a ribbon of chords, each joining a
+// Scene 5: the Rössler attractor as a ribbon of chords, each joining a
 // trajectory point to the point ten steps later, growing inside a shell of grey dots.
 // The view cross-fades around the middle of the scene from a camera backing away along
 // -z to one riding on the trajectory, while the picture tumbles ever faster about x.
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include "core/timing.h"
 #include "core/math.h"
 #include "core/random.h"
+#include "core/timing.h"
 #include "scenes/scenes.h"
 
 namespace {

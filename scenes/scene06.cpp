@@ -1,4 +1,4 @@
-// Scene 6 (119 s to 132 s): a diffusion-limited aggregate grown at start-up by 25000
+// Scene 6: a diffusion-limited aggregate grown at start-up by 25000
 // random walkers on a 100 x 100 x 100 lattice, revealed walker by walker in the order
 // they stuck, as soft red dots that are stronger near the centre, while it turns and the
 // camera swings out and back; the far side dissolves into white fog.
@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <type_traits>
 
-#include "draw/fog.h"
-#include "core/timing.h"
 #include "core/list.h"
 #include "core/math.h"
 #include "core/random.h"
+#include "core/timing.h"
+#include "draw/fog.h"
 #include "scenes/scenes.h"
 
 namespace {

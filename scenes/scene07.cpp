@@ -1,4 +1,4 @@
-// Scene 7 (132 s to 145 s): five hundred thin black rings, each a circle whose radius
+// Scene 7: five hundred thin black rings, each a circle whose radius
 // ripples with a random number of waves, drift out of the white fog towards the camera,
 // tumbling as they come. Each ring has its own time slot: it fades in, travels to just
 // in front of the camera and fades out. The whole view rolls slowly and shifts sideways.
@@ -9,12 +9,12 @@
 #include <cstdlib>
 #include <type_traits>
 
-#include "draw/fog.h"
-#include "core/timing.h"
 #include "core/fibonacci.h"
 #include "core/list.h"
 #include "core/math.h"
 #include "core/random.h"
+#include "core/timing.h"
+#include "draw/fog.h"
 #include "scenes/scenes.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// Scene 8 (145 s to 159 s): 700 spiral filaments, most black and some red, scattered
+// Scene 8: 700 spiral filaments, most black and some red, scattered
 // through a cube and growing together along their precomputed spirals while each
 // tumbles about its own origin and the swarm turns; white linear fog swallows the far
 // ones.
@@ -7,10 +7,10 @@
 
 #include <cstdlib>
 
-#include "draw/fog.h"
-#include "core/timing.h"
 #include "core/math.h"
 #include "core/random.h"
+#include "core/timing.h"
+#include "draw/fog.h"
 #include "scenes/scenes.h"
 
 namespace {

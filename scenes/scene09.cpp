@@ -8,10 +8,10 @@
 
 #include <cmath>
 
-#include "core/timing.h"
 #include "core/curves.h"
 #include "core/list.h"
 #include "core/particle.h"
+#include "core/timing.h"
 #include "draw/particles.h"
 #include "scenes/scenes.h"
 

@@ -1,16 +1,16 @@
-// Scene 10 (171 s to 199 s): one hundred random line trees rooted at the origin. Each
+// Scene 10: one hundred random line trees rooted at the origin. Each
 // grows level by level inside its own time slot, the newest level in blue fading in,
 // then withdraws twigs first, while the camera backs away and the view turns into white
 // fog.
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include "draw/fog.h"
-#include "core/timing.h"
 #include "core/fibonacci.h"
 #include "core/list.h"
 #include "core/math.h"
 #include "core/random.h"
+#include "core/timing.h"
+#include "draw/fog.h"
 #include "scenes/scenes.h"
 
 namespace {

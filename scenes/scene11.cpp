@@ -11,9 +11,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/timing.h"
 #include "core/math.h"
 #include "core/random.h"
+#include "core/timing.h"
 #include "scenes/scenes.h"
 
 namespace {

@@ -7,9 +7,9 @@
 
 #include <cmath>
 
-#include "core/timing.h"
 #include "core/list.h"
 #include "core/particle.h"
+#include "core/timing.h"
 #include "draw/particles.h"
 #include "scenes/scenes.h"
 

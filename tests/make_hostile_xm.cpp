@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "music/xmreader.h"
-#include "tests/xm_fixtures.h"
 #include "music/xmwriter.h"
+#include "tests/xm_fixtures.h"
 
 namespace {
 

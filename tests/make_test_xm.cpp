@@ -12,8 +12,8 @@
 #include <string>
 
 #include "music/xmreader.h"
-#include "tests/xm_fixtures.h"
 #include "music/xmwriter.h"
+#include "tests/xm_fixtures.h"
 
 namespace {
 

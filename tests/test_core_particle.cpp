@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "core/timing.h"
 #include "core/particle.h"
-#include "draw/particles.h"
 #include "core/random.h"
+#include "core/timing.h"
+#include "draw/particles.h"
 #include "tests/fakegl.h"
 
 namespace {

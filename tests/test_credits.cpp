@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string>
 
-#include "draw/text.h"
 #include "core/random.h"
+#include "draw/text.h"
 #include "scenes/scenes.h"
 #include "tests/fakegl.h"
 

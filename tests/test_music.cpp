@@ -10,12 +10,12 @@
 #include <unistd.h>
 
 #include "music/musicfile.h"
-#include "show/show.h"
 #include "music/xmreader.h"
+#include "music/xmwriter.h"
+#include "show/show.h"
 #include "tests/xm_fixtures.h"
 #include "tools/soundtrack.h"
 #include "tools/synth.h"
-#include "music/xmwriter.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "core/list.h"
 #include "core/particle.h"
-#include "draw/particles.h"
 #include "core/random.h"
+#include "draw/particles.h"
 #include "fakegl.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/timing.h"
 #include "core/math.h"
 #include "core/random.h"
+#include "core/timing.h"
 #include "fakegl.h"
 #include "scenes/scenes.h"
 

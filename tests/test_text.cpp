@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "show/frame.h"
 #include "draw/text.h"
+#include "show/frame.h"
 #include "tests/fakegl.h"
 
 namespace {

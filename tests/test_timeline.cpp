@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "show/frame.h"
-#include "core/timing.h"
 #include "app/timer.h"
 #include "core/math.h"
+#include "core/timing.h"
+#include "show/frame.h"
 #include "tests/fakegl.h"
 #include "tests/faketicks.h"
 

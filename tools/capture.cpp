@@ -25,8 +25,8 @@
 #include <ctime>
 #include <string>
 
-#include "show/frame.h"
 #include "core/timing.h"
+#include "show/frame.h"
 #include "tools/capture_files.h"
 #include "tools/capture_gl.h"
 

@@ -14,9 +14,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "show/frame.h"
-#include "draw/text.h"
 #include "core/timing.h"
+#include "draw/text.h"
+#include "show/frame.h"
 #include "tools/capture_gl.h"
 
 int64_t frameTime(int64_t k, int fps) {

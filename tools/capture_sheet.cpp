@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "show/frame.h"
-#include "draw/text.h"
 #include "core/timing.h"
+#include "draw/text.h"
+#include "show/frame.h"
 #include "tools/capture.h"
 #include "tools/capture_files.h"
 #include "tools/capture_frames.h"

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "tools/soundtrack.h"
 #include "music/xmwriter.h"
+#include "tools/soundtrack.h"
 
 constexpr size_t SIZE_BUDGET = 65536;
 
