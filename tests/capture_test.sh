@@ -1,7 +1,7 @@
 #!/bin/bash
 # End-to-end checks of velmorashine-capture. One case per CTest test:
 #   capture_test.sh CASE BUILD_DIR SOURCE_DIR
-# CASE: arguments | repeatable | program | video | sheet. Exit 77 means skipped.
+# CASE: arguments | repeatable | program | video | sheet | interrupt. Exit 77 means skipped.
 set -u
 case_name=$1
 build=$2
@@ -211,6 +211,60 @@ sheet)
         [ "$edge" = 160 ] || fail "scene $((s + 1)): no frame round the thumbnail ($edge)"
         echo "scene $((s + 1)) at $t ms: thumbnail within $d of its still, label $ink dark pixels"
         s=$((s + 1))
+    done
+    ;;
+
+interrupt)
+    # SIGINT, SIGTERM and SIGHUP while the soundtrack is mixed, while ffmpeg encodes and
+    # while a sequence is written: the tool stops and reaps ffmpeg, removes its partial
+    # and temporary files (in TMPDIR), says "interrupted" and dies by the signal.
+    need ffmpeg
+    set -m  # background jobs get their own process group and do not ignore SIGINT
+    mkdir "$work/tmp" "$work/out"
+    # Waits up to 120 s for a shell condition, polling.
+    wait_for() {
+        for _ in $(seq 1 1200); do eval "$1" && return 0; sleep 0.1; done
+        return 1
+    }
+    run=0
+    for phase in mixing encoding sequence; do
+        for sig in INT TERM HUP; do
+            run=$((run + 1))
+            case $phase in
+            mixing | encoding)
+                TMPDIR=$work/tmp "$capture" --video "$work/out/v.mp4" --from 175000 --to 195000 \
+                    2>"$work/stderr" &
+                ;;
+            sequence)
+                TMPDIR=$work/tmp "$capture" --from 175000 --to 195000 --out "$work/out/seq" \
+                    2>"$work/stderr" &
+                ;;
+            esac
+            pid=$!
+            case $phase in
+            mixing) wait_for 'grep -q mixing "$work/stderr"' ;;
+            encoding) wait_for '[ -e "$work/out/v.mp4.part" ] && pgrep -P $pid ffmpeg >/dev/null' ;;
+            sequence) wait_for '[ -n "$(ls "$work/out/seq" 2>/dev/null)" ]' ;;
+            esac || fail "$phase: the run did not get there: $(cat "$work/stderr")"
+            children=$(pgrep -P $pid | tr '\n' ' ')
+            kill -$sig $pid
+            wait $pid
+            status=$?
+            want=$((128 + $(kill -l $sig)))
+            [ $status -eq $want ] || fail "$phase, SIG$sig: exit status $status, not $want"
+            [ "$(tail -n 1 "$work/stderr")" = "velmorashine-capture: interrupted" ] ||
+                fail "$phase, SIG$sig: $(cat "$work/stderr")"
+            for child in $children; do
+                [ ! -e /proc/$child ] || fail "$phase, SIG$sig: child $child is still there"
+            done
+            left=$(cd "$work" && find tmp out -type f \( -path 'out/seq/*' -name 'frame-*.png' -prune -o -print \))
+            [ -z "$left" ] || fail "$phase, SIG$sig: left $left"
+            [ -z "$(ls "$work/out/seq" 2>/dev/null | grep -v '^frame-[0-9]*\.png$')" ] ||
+                fail "$phase, SIG$sig: left $(ls "$work/out/seq")"
+            echo "$phase, SIG$sig: status $status, children '${children% }' reaped, nothing left" \
+                "($(ls "$work/out/seq" 2>/dev/null | wc -l) finished frames kept)"
+            rm -rf "$work/out/seq"
+        done
     done
     ;;
 

@@ -10,6 +10,7 @@
 //   capture_gl      the OSMesa context, its framebuffers, reading pixels, width scaling
 //   capture_frames  frame times, which earlier frames must be drawn, the frame loop
 //   capture_files   output directories and PNG files
+//   capture_cleanup what an interrupt or a failure removes and stops
 //   capture_stills  --at and --from/--to: stills and numbered frames
 //   capture_video   --video: the soundtrack mixed to a WAV file, ffmpeg fed by a pipe
 //   capture_sheet   --sheet: a labelled thumbnail of every scene
@@ -27,6 +28,7 @@
 
 #include "core/timing.h"
 #include "show/frame.h"
+#include "tools/capture_cleanup.h"
 #include "tools/capture_files.h"
 #include "tools/capture_gl.h"
 
@@ -222,6 +224,7 @@ int parseOptions(int argc, char** argv, Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    installInterruptHandlers();
     Options o;
     int status = parseOptions(argc, argv, o);
     if (status != 0) return status;
@@ -256,5 +259,7 @@ int main(int argc, char** argv) {
             break;
     }
     destroyContext();
+    // Whatever a failed mode registered and did not remove itself.
+    cleanUpNow();
     return status;
 }

@@ -11,14 +11,31 @@
 #include <cstring>
 
 #include "tools/capture.h"
+#include "tools/capture_cleanup.h"
 
 bool canCreateIn(const std::string& dir) {
     std::string probe = dir + "/.velmorashine-capture-probe-" + std::to_string(getpid());
+    if (!removeOnInterrupt(probe)) return false;
     int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    if (fd < 0) return false;
-    close(fd);
-    unlink(probe.c_str());
-    return true;
+    if (fd < 0) {
+        int error = errno;
+        keepFile(probe);
+        errno = error;
+        return false;
+    }
+    // Some data too: a full disk still lets a file be created.
+    static const char block[probeBytes] = {};
+    ssize_t n = write(fd, block, sizeof block);
+    int error = n < 0 ? errno : ENOSPC;
+    bool ok = n == (ssize_t)sizeof block && fsync(fd) == 0;
+    if (n == (ssize_t)sizeof block && !ok) error = errno;
+    if (close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    removeFile(probe);
+    errno = ok ? 0 : error;
+    return ok;
 }
 
 bool prepareDirectory(const std::string& dir) {
@@ -69,20 +86,24 @@ bool encodePng(png_structp png, png_infop info, FILE* f, int w, int h, const uin
 
 bool writePng(const std::string& path, int w, int h, const std::vector<uint8_t>& rgb) {
     std::string temporary = path + ".part";
+    if (!removeOnInterrupt(temporary)) return false;
     FILE* f = std::fopen(temporary.c_str(), "wb");
     if (f == nullptr) {
         say("cannot write %s: %s", temporary.c_str(), std::strerror(errno));
+        keepFile(temporary);
         return false;
     }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     bool ok = png != nullptr && info != nullptr && encodePng(png, info, f, w, h, rgb.data());
     png_destroy_write_struct(png != nullptr ? &png : nullptr, info != nullptr ? &info : nullptr);
+    errno = 0;
     if (std::fclose(f) != 0) ok = false;
-    if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (!ok || !commitFile(temporary, path)) {
+        int error = errno;
         say("writing %s failed%s%s; nothing written under that name", path.c_str(),
-            errno != 0 ? ": " : "", errno != 0 ? std::strerror(errno) : "");
-        unlink(temporary.c_str());
+            error != 0 ? ": " : "", error != 0 ? std::strerror(error) : "");
+        removeFile(temporary);
         return false;
     }
     return true;

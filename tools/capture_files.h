@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-// True when a file can be created in dir (tried, not guessed: root passes every
-// permission check, a read-only file system does not).
+// True when a file of probeBytes can be written in dir (tried, not guessed: root passes
+// every permission check, a read-only or full file system does not); errno says why not.
+constexpr int probeBytes = 64 * 1024;
 bool canCreateIn(const std::string& dir);
 // Creates dir if it is missing (its parent must exist) and checks that files can be
 // written in it. False after a message.

@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -24,10 +25,9 @@
 
 #include "app/platform.h"
 #include "tools/capture.h"
+#include "tools/capture_cleanup.h"
 #include "tools/capture_files.h"
 #include "tools/capture_frames.h"
-
-extern char** environ;
 
 namespace {
 
@@ -217,6 +217,30 @@ bool writeAll(int fd, const std::vector<uint8_t>& bytes) {
     return true;
 }
 
+// The first n lines of a file, each prefixed "ffmpeg: ", and how many more there were.
+std::string firstLines(const std::string& path, int n) {
+    FILE* f = std::fopen(path.c_str(), "r");
+    if (f == nullptr) return std::string();
+    std::string out;
+    int lines = 0;
+    bool lineStart = true;
+    for (int c; (c = std::fgetc(f)) != EOF;) {
+        if (lines < n) {
+            if (lineStart) out += "ffmpeg: ";
+            out += (char)c;
+        }
+        lineStart = c == '\n';
+        if (lineStart) lines++;
+    }
+    std::fclose(f);
+    if (!lineStart) {
+        if (lines < n) out += '\n';
+        lines++;
+    }
+    if (lines > n) out += "ffmpeg: (" + std::to_string(lines - n) + " more lines)\n";
+    return out;
+}
+
 }  // namespace
 
 int runVideo(const Options& o) {
@@ -236,6 +260,11 @@ int runVideo(const Options& o) {
                  "-c:a", "flac"};
     } else {
         say("%s: the video must be a .mp4, .webm or .mkv file", o.file.c_str());
+        return 2;
+    }
+    struct stat st;
+    if (stat(o.file.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        say("%s is a directory; --video wants a file name", o.file.c_str());
         return 2;
     }
     std::string dir = directoryOf(o.file);
@@ -274,52 +303,62 @@ int runVideo(const Options& o) {
     }
     samples.erase(samples.begin(), samples.begin() + (ptrdiff_t)(skip * 2));
 
-    char wavTemplate[] = "/tmp/velmorashine-capture-XXXXXX.wav";
-    int wavFd = mkstemps(wavTemplate, 4);
-    if (wavFd < 0) {
-        say("cannot create a temporary sound file in /tmp: %s", std::strerror(errno));
-        return 1;
-    }
-    close(wavFd);
-    std::string wav = wavTemplate;
+    std::string wav;
+    if (!createTemporaryFile("velmorashine-capture-", ".wav", wav)) return 1;
     if (!writeWav(wav, rate, samples)) {
-        unlink(wav.c_str());
+        removeFile(wav);
         return 1;
     }
     samples = std::vector<int16_t>();
+    // ffmpeg's messages (errors only, at this log level) go to a file: any of them,
+    // whatever its exit status, means the video is not to be trusted.
+    std::string log;
+    if (!createTemporaryFile("velmorashine-capture-", ".log", log)) {
+        removeFile(wav);
+        return 1;
+    }
 
+    // Every name is given to ffmpeg as a plain file ("file:"), never read as a protocol
+    // (pipe:1.mkv) or an option (-y.mp4). -xerror turns every error into a failed exit,
+    // including the last write of the file (without it ffmpeg exits 0 when the disk
+    // fills while it writes the mp4 index).
     std::string partial = o.file + ".part";
     std::string size = std::to_string(o.width) + "x" + std::to_string(o.height);
     std::vector<std::string> args = {ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin",
-                                     "-y", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", size,
-                                     "-framerate", std::to_string(o.fps), "-i", "pipe:0",
-                                     "-i", wav, "-map", "0:v", "-map", "1:a"};
+                                     "-xerror", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24",
+                                     "-s", size, "-framerate", std::to_string(o.fps), "-i",
+                                     "pipe:0", "-i", "file:" + wav, "-map", "0:v", "-map",
+                                     "1:a"};
     args.insert(args.end(), codec.begin(), codec.end());
-    args.insert(args.end(), {"-f", container, partial});
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(&a[0]);
-    argv.push_back(nullptr);
+    args.insert(args.end(), {"-f", container, "file:" + partial});
 
+    auto giveUp = [&]() {
+        cleanUpNow();
+        say("no video written to %s", o.file.c_str());
+        return 1;
+    };
+    if (!removeOnInterrupt(partial)) return giveUp();
     int fds[2];
     if (pipe(fds) != 0) {
         say("pipe: %s", std::strerror(errno));
-        unlink(wav.c_str());
-        return 1;
+        return giveUp();
     }
     fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+    int logFd = open(log.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
+    if (logFd >= 0) posix_spawn_file_actions_adddup2(&actions, logFd, STDERR_FILENO);
+    // Killed outright on an interrupt: its partial file is removed anyway.
     pid_t child = 0;
-    int spawned = posix_spawnp(&child, ffmpeg.c_str(), &actions, nullptr, argv.data(), environ);
+    bool spawned = spawnChild(args, &actions, SIGKILL, child);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[0]);
-    if (spawned != 0) {
-        say("cannot start %s: %s", ffmpeg.c_str(), std::strerror(spawned));
+    if (logFd >= 0) close(logFd);
+    if (!spawned) {
         close(fds[1]);
-        unlink(wav.c_str());
-        return 1;
+        return giveUp();
     }
 
     startShow(captureStart);
@@ -339,22 +378,34 @@ int runVideo(const Options& o) {
     stopShow();
     close(fds[1]);
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    if (!reapChild(child, status)) {
+        say("waiting for ffmpeg: %s", std::strerror(errno));
+        return giveUp();
     }
-    unlink(wav.c_str());
-    if (ok && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
-        say("ffmpeg failed (status %d)", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    std::string errors = firstLines(log, 5);
+    if (!errors.empty()) {
+        std::fputs(errors.c_str(), stderr);
         ok = false;
     }
-    if (ok && std::rename(partial.c_str(), o.file.c_str()) != 0) {
+    if (ok && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+        if (WIFSIGNALED(status)) {
+            say("ffmpeg was killed by signal %d", WTERMSIG(status));
+        } else {
+            say("ffmpeg failed (status %d)", WEXITSTATUS(status));
+        }
+        ok = false;
+    }
+    if (ok && (stat(partial.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)) {
+        say("ffmpeg reported success but left no file");
+        ok = false;
+    }
+    if (ok && !commitFile(partial, o.file)) {
         say("cannot rename %s to %s: %s", partial.c_str(), o.file.c_str(), std::strerror(errno));
         ok = false;
     }
-    if (!ok) {
-        unlink(partial.c_str());
-        say("no video written to %s", o.file.c_str());
-        return 1;
-    }
+    if (!ok) return giveUp();
+    removeFile(wav);
+    removeFile(log);
     std::fprintf(stderr, "%s: %s: %" PRId64 " frames at %d frames/s (%.3f s) with sound\n",
                  toolName, o.file.c_str(), count, o.fps, (double)count / o.fps);
     return 0;

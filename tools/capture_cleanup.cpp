@@ -1,0 +1,311 @@
+// The cleanup registry and the interrupt handlers.
+//
+// The registry is fixed arrays of atomic slots, so that the handler can read it at any
+// moment without a lock: a file slot holds a heap copy of the name (null when free), a
+// child slot its pid (0 when free). Whoever exchanges a slot's value for null or 0 owns
+// it: the handler, cleanUpNow or the forgetting call, never two of them. The handler
+// never frees a name (the process ends right after), so a name another thread is
+// comparing stays readable.
+#include "tools/capture_cleanup.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "tools/capture.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int fileSlots = 256;
+constexpr int childSlots = 256;
+constexpr int handledSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+struct ChildSlot {
+    std::atomic<pid_t> pid{0};
+    std::atomic<int> stopSignal{SIGTERM};
+};
+
+std::atomic<char*> files[fileSlots];
+ChildSlot children[childSlots];
+std::atomic<int> handling{0};
+volatile sig_atomic_t stderrIsTerminal = 0;
+
+static_assert(std::atomic<char*>::is_always_lock_free, "the handler needs lock-free slots");
+static_assert(std::atomic<pid_t>::is_always_lock_free, "the handler needs lock-free slots");
+
+// Holds the handled signals off in this thread; the returned mask restores them.
+sigset_t holdInterrupts() {
+    sigset_t set, old;
+    sigemptyset(&set);
+    for (int s : handledSignals) sigaddset(&set, s);
+    pthread_sigmask(SIG_BLOCK, &set, &old);
+    return old;
+}
+
+void releaseInterrupts(const sigset_t& old) {
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+void sleepMs(long ms) {
+    timespec ts = {ms / 1000, (ms % 1000) * 1000000L};
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+// Stops every registered child and reaps it; async-signal-safe.
+void stopAndReapChildren() {
+    pid_t pids[childSlots];
+    int n = 0;
+    for (ChildSlot& c : children) {
+        int stop = c.stopSignal.load();
+        pid_t pid = c.pid.exchange(0);
+        if (pid <= 0) continue;
+        kill(pid, stop);
+        pids[n++] = pid;
+    }
+    // 5 s for children to finish their own cleanup, then SIGKILL.
+    for (int round = 0; n > 0; round++) {
+        int left = 0;
+        for (int i = 0; i < n; i++) {
+            int status = 0;
+            pid_t r = waitpid(pids[i], &status, WNOHANG);
+            if (r == 0) pids[left++] = pids[i];  // still running
+        }
+        n = left;
+        if (n == 0) break;
+        if (round == 500) {
+            for (int i = 0; i < n; i++) kill(pids[i], SIGKILL);
+        }
+        sleepMs(10);
+    }
+}
+
+// Removes every registered file; async-signal-safe unless freeNames.
+void removeFiles(bool freeNames) {
+    for (auto& slot : files) {
+        char* name = slot.exchange(nullptr);
+        if (name == nullptr) continue;
+        unlink(name);
+        if (freeNames) std::free(name);
+    }
+}
+
+void writeStderr(const char* s) {
+    size_t left = std::strlen(s);
+    while (left > 0) {
+        ssize_t n = write(STDERR_FILENO, s, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        s += n;
+        left -= (size_t)n;
+    }
+}
+
+void onInterrupt(int sig) {
+    if (handling.exchange(1) != 0) {
+        // Another thread is cleaning up and will end the process.
+        for (;;) pause();
+    }
+    // Children first: the encoder must not write into a file after it is removed.
+    stopAndReapChildren();
+    removeFiles(false);
+    // A progress line on a terminal has no newline yet.
+    writeStderr(stderrIsTerminal ? "\n" : "");
+    writeStderr(toolName);
+    writeStderr(": interrupted\n");
+    // End by the signal itself: the parent sees a death by SIGINT (a shell stops its
+    // script) and the status 128 + signal.
+    struct sigaction dfl;
+    std::memset(&dfl, 0, sizeof dfl);
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(sig, &dfl, nullptr);
+    raise(sig);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, sig);
+    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    _exit(128 + sig);
+}
+
+bool addFile(const std::string& path) {
+    char* name = strdup(path.c_str());
+    if (name == nullptr) {
+        say("out of memory registering %s", path.c_str());
+        return false;
+    }
+    for (auto& slot : files) {
+        char* expected = nullptr;
+        if (slot.compare_exchange_strong(expected, name)) return true;
+    }
+    std::free(name);
+    say("too many files to clean up at once (%d)", fileSlots);
+    return false;
+}
+
+}  // namespace
+
+void installInterruptHandlers() {
+    stderrIsTerminal = isatty(STDERR_FILENO) != 0;
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    for (int s : handledSignals) sigaddset(&action.sa_mask, s);
+    for (int s : handledSignals) {
+        struct sigaction old;
+        if (sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        sigaction(s, &action, nullptr);
+    }
+}
+
+bool removeOnInterrupt(const std::string& path) {
+    return addFile(path);
+}
+
+void keepFile(const std::string& path) {
+    for (auto& slot : files) {
+        char* name = slot.load();
+        if (name == nullptr || path != name) continue;
+        if (slot.compare_exchange_strong(name, nullptr)) std::free(name);
+        return;
+    }
+}
+
+void removeFile(const std::string& path) {
+    unlink(path.c_str());
+    keepFile(path);
+}
+
+bool commitFile(const std::string& partial, const std::string& final) {
+    sigset_t old = holdInterrupts();
+    bool ok = std::rename(partial.c_str(), final.c_str()) == 0;
+    int error = errno;
+    if (ok) keepFile(partial);
+    releaseInterrupts(old);
+    errno = error;
+    return ok;
+}
+
+bool createTemporaryFile(const char* prefix, const char* suffix, std::string& path) {
+    const char* dir = std::getenv("TMPDIR");
+    if (dir == nullptr || *dir == '\0') dir = "/tmp";
+    std::string name = std::string(dir) + "/" + prefix + "XXXXXX" + suffix;
+    sigset_t old = holdInterrupts();
+    int fd = mkstemps(&name[0], (int)std::strlen(suffix));
+    int error = errno;
+    bool ok = fd >= 0 && addFile(name);
+    if (fd >= 0) {
+        close(fd);
+        if (!ok) unlink(name.c_str());
+    }
+    releaseInterrupts(old);
+    if (fd < 0) {
+        say("cannot create a temporary file in %s: %s", dir, std::strerror(error));
+        return false;
+    }
+    if (ok) path = name;
+    return ok;
+}
+
+bool stopOnInterrupt(pid_t pid, int stopSignal) {
+    for (ChildSlot& c : children) {
+        if (c.pid.load() != 0) continue;
+        c.stopSignal.store(stopSignal);
+        pid_t expected = 0;
+        if (c.pid.compare_exchange_strong(expected, pid)) return true;
+    }
+    say("too many child processes to look after (%d)", childSlots);
+    return false;
+}
+
+bool reapChild(pid_t pid, int& status) {
+    // Wait without reaping, so that the pid cannot be reused while it is registered.
+    siginfo_t info;
+    while (waitid(P_PID, (id_t)pid, &info, WEXITED | WNOWAIT) != 0) {
+        if (errno != EINTR) return false;
+    }
+    for (ChildSlot& c : children) {
+        pid_t expected = pid;
+        if (c.pid.compare_exchange_strong(expected, 0)) break;
+    }
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return false;
+    }
+    return true;
+}
+
+bool spawnChild(const std::vector<std::string>& args, const posix_spawn_file_actions_t* actions,
+                int stopSignal, pid_t& pid) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t old = holdInterrupts();
+    // The child starts with the mask from before the hold and default handlers.
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int s : handledSignals) {
+        struct sigaction current;
+        if (sigaction(s, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
+            sigaddset(&defaults, s);
+        }
+    }
+    posix_spawnattr_setsigmask(&attr, &old);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    int error = posix_spawn(&pid, argv[0], actions, &attr, argv.data(), environ);
+    bool ok = error == 0;
+    if (ok && !stopOnInterrupt(pid, stopSignal)) {
+        kill(pid, SIGKILL);
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        ok = false;
+    }
+    releaseInterrupts(old);
+    posix_spawnattr_destroy(&attr);
+    if (error != 0) say("cannot start %s: %s", argv[0], std::strerror(error));
+    return ok;
+}
+
+pid_t forkChild(int stopSignal) {
+    sigset_t old = holdInterrupts();
+    pid_t pid = fork();
+    int error = errno;
+    if (pid == 0) {
+        forgetInheritedCleanup();
+    } else if (pid > 0 && !stopOnInterrupt(pid, stopSignal)) {
+        kill(pid, SIGKILL);
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid = -1;
+        error = EAGAIN;
+    }
+    releaseInterrupts(old);
+    errno = error;
+    return pid;
+}
+
+void cleanUpNow() {
+    sigset_t old = holdInterrupts();
+    stopAndReapChildren();
+    removeFiles(true);
+    releaseInterrupts(old);
+}
+
+void forgetInheritedCleanup() {
+    for (auto& slot : files) std::free(slot.exchange(nullptr));
+    for (ChildSlot& c : children) c.pid.store(0);
+    handling.store(0);
+}
