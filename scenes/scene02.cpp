@@ -4,9 +4,9 @@
 #include <GL/glu.h>
 
 #include <cmath>
-#include <cstdlib>
 
 #include "core/curves.h"
+#include "core/crandom.h"
 #include "core/list.h"
 #include "core/math.h"
 #include "core/random.h"
@@ -150,10 +150,10 @@ Vec3 randomVec3() {
 }  // namespace
 
 // Seeds both generators and takes 3034 frand values (34 for the loop, 12 per solid) and
-// 250 rand values. The draws whose values are thrown away are deliberate: the scenes
+// 250 cRand values. The draws whose values are thrown away are deliberate: the scenes
 // initialised after this one continue the frand sequence from where it stops.
 void scene2Init() {
-    srand(15106919);
+    cSrand(15106919);
     setRandomSeed(5161968);
     solids = new PtrList;
     SplinePath solidLoop;
@@ -171,7 +171,7 @@ void scene2Init() {
         frand();
         frand();
         s->position = solidLoop.evaluate(t) - Vec3(0.0f, 0.0f, 5.0f);
-        s->shape = rand() % 5;
+        s->shape = cRand() % 5;
         frand();
         frand();
         frand();

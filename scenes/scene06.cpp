@@ -6,9 +6,9 @@
 #include <GL/glu.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <type_traits>
 
+#include "core/crandom.h"
 #include "core/list.h"
 #include "core/math.h"
 #include "core/random.h"
@@ -58,7 +58,7 @@ static_assert(std::is_trivially_destructible<Aggregate>::value, "freed by PtrLis
 
 // Walkers start at random cells and step at random until they touch the cluster (seeded
 // by the centre cell) or reach a face of the box, and stick there. The shape depends
-// only on rand(); the two frand draws per walker change nothing but the stream.
+// only on cRand(); the two frand draws per walker change nothing but the stream.
 Aggregate::Aggregate(int count_)
     : count(count_),
       positions(new Vec3[count_]),
@@ -81,14 +81,14 @@ Aggregate::Aggregate(int count_)
     const int moves[6] = {gridSize * gridSize, -gridSize * gridSize, gridSize, -gridSize, 1, -1};
 
     for (int k = 0; k < count; k++) {
-        int x = rand() % 100;
-        int y = rand() % 100;
-        int z = rand() % 100;
+        int x = cRand() % 100;
+        int y = cRand() % 100;
+        int z = cRand() % 100;
         int cell = cellIndex(x, y, z);
         int previous = cell;
         while (!stops[cell]) {
             previous = cell;
-            cell += moves[rand() % 6];
+            cell += moves[cRand() % 6];
         }
         x = cell / (gridSize * gridSize);
         y = cell / gridSize % gridSize;
@@ -131,7 +131,7 @@ void drawAggregate(const Aggregate& a, float p, float alpha) {
 
 void scene6Init() {
     aggregates = new PtrList;
-    srand(6501);
+    cSrand(6501);
     setRandomSeed(16981);  // 0x4255
     aggregates->add(new Aggregate(walkerCount));
 }

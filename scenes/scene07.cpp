@@ -6,10 +6,10 @@
 #include <GL/glu.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <type_traits>
 
 #include "core/fibonacci.h"
+#include "core/crandom.h"
 #include "core/list.h"
 #include "core/math.h"
 #include "core/random.h"
@@ -45,10 +45,10 @@ Vec3 frandVec3() {
     return Vec3(x, y, z);
 }
 
-// 17 frand draws and 2 rand() calls, in this order.
+// 17 frand draws and 2 cRand() calls, in this order.
 FlyingRing* makeRing() {
     FlyingRing* g = new FlyingRing;
-    g->count = fibonacciTable[5 + rand() % 7];
+    g->count = fibonacciTable[5 + cRand() % 7];
     g->points = new Vec3[g->count];
 
     float a = frand();
@@ -72,7 +72,7 @@ FlyingRing* makeRing() {
     float r = (frand() - 0.5f) * 0.25f + 0.4f;  // base radius, 0.275 to 0.525
     float s = frand() - 0.5f;                   // ripple amplitude, -0.5 to 0.5
     float q = frand();                          // sweep: 4 pi q around the ring
-    rand();  // deliberately unused; it advances the sequence for the rings after this one
+    cRand();  // deliberately unused; it advances the sequence for the rings after this one
 
     int k = g->count / 5;  // ripples: 1, 2, 4, 6, 11, 17 or 28
     for (int j = 0; j < g->count; j++) {
@@ -107,7 +107,7 @@ void drawRing(const FlyingRing& g, float p, float sceneAlpha) {
 
 void scene7Init() {
     // The seed of scene 2: the sequence starts over.
-    srand(15106919);
+    cSrand(15106919);
     rings = new PtrList;
     for (int i = 0; i < ringCount; i++) rings->add(makeRing());
 }

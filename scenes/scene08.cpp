@@ -5,8 +5,8 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
-#include <cstdlib>
 
+#include "core/crandom.h"
 #include "core/math.h"
 #include "core/random.h"
 #include "core/timing.h"
@@ -64,10 +64,10 @@ void drawFilament(const Filament& f, float p, float sceneAlpha) {
 }  // namespace
 
 // 11 frand draws per filament (position 3, spin 3, spiral 5: 7700 in all) from whatever
-// state the earlier initialisers left, and 2 rand() calls per filament after srand(168).
+// state the earlier initialisers left, and 2 cRand() calls per filament after cSrand(168).
 void scene8Init() {
     filaments = new Filament[filamentCount];
-    srand(168);
+    cSrand(168);
     Mat3 spread;
     spread.setDiagonal(20.0f, 20.0f, 20.0f);
     for (int i = 0; i < filamentCount; i++) {
@@ -84,9 +84,9 @@ void scene8Init() {
         f.growStart = 0.0f;
         f.growEnd = 1.0f;
         // 16 of the 100 remainders give red.
-        int r = rand() % 100;
+        int r = cRand() % 100;
         f.colour = r <= 15 ? Vec3(1.0f, 0.0f, 0.0f) : Vec3(0.0f, 0.0f, 0.0f);
-        rand();  // deliberately unused, but it advances the sequence
+        cRand();  // deliberately unused, but it advances the sequence
         f.vertexCount = filamentVertices;
         f.vertices = new Vec3[filamentVertices];
 

@@ -4,13 +4,13 @@
 // parameters drifting with the quarter's progress q, in a plane that turns slowly in
 // depth and spins about the view axis. The random sources are part of the picture: the
 // similarity maps continue the shared frand stream, the Mobius and fold maps reseed the
-// C library's rand from q every frame (a still cloud that morphs), and the Julia set
-// continues rand's sequence from frame to frame (a shimmering one).
+// C-library-compatible cRand from q every frame (a still cloud that morphs), and the
+// Julia set continues cRand's sequence from frame to frame (a shimmering one).
 #include <GL/gl.h>
 
 #include <cmath>
-#include <cstdlib>
 
+#include "core/crandom.h"
 #include "core/math.h"
 #include "core/random.h"
 #include "core/timing.h"
@@ -61,7 +61,7 @@ void drawSimilarityDust(float q) {
 // cube root of unity at 120 degrees.
 void drawMobiusDust(float q) {
     float alpha = sineEnvelope(q, 0.0f, 1.0f, 3.0f);
-    srand((unsigned)(int)(16100.0f * q));
+    cSrand((unsigned)(int)(16100.0f * q));
     glPointSize(2.0f);
     float a = 0.6320508f - 0.15f * fcos(1.4f * PI_F * q);
     float b = 2.8320508f - 0.15f * fsin(1.4f * PI_F * q);
@@ -74,7 +74,7 @@ void drawMobiusDust(float q) {
     Complex z(0.0f, 0.0f);
     for (int i = 0; i < pointCount; i++) {
         Complex v = z;
-        switch (rand() % 3) {
+        switch (cRand() % 3) {
         case 1:
             v = z * w;
             break;
@@ -89,7 +89,7 @@ void drawMobiusDust(float q) {
 }
 
 // Julia set of z * z + c by inverse iteration: z' = +-sqrt(z - c), the negative root
-// with probability threshold. Does not reseed rand.
+// with probability threshold. Does not reseed cRand.
 void drawJuliaDust(float q) {
     Complex c(0.1f * fcos(16.0f * q) - 0.75f, 0.14f * fsin(14.0f * q) + 0.23f);
     float threshold = 0.1f * fcos(14.0f * q) + 0.87f;  // 0.77 to 0.97
@@ -104,7 +104,7 @@ void drawJuliaDust(float q) {
         Complex d = z - c;
         float radius = fsqrt(d.re * d.re + d.im * d.im);
         float angle = fatan2(d.im, d.re);
-        float u = (float)(rand() % 10000) / 10000.0f;
+        float u = (float)(cRand() % 10000) / 10000.0f;
         float sign = threshold < u ? 1.0f : -1.0f;
         z = Complex(fcos(angle / 2.0f), fsin(angle / 2.0f)) * (sign * fsqrt(radius));
         glVertex3f(scale * z.re, scale * z.im, 0.0f);
@@ -116,7 +116,7 @@ void drawJuliaDust(float q) {
 // whose angle is measured from another centre.
 void drawFoldDust(float q) {
     float alpha = sineEnvelope(q, 0.0f, 1.0f, 3.0f);
-    srand((unsigned)(int)(16100.0f * q));
+    cSrand((unsigned)(int)(16100.0f * q));
     glPointSize(2.0f);
     float K = 2.3f - 0.4f * q;
     float m = (1.0f - q) * fcos(20.0f * q) + q;
@@ -129,7 +129,7 @@ void drawFoldDust(float q) {
     for (int i = 0; i < pointCount; i++) {
         float rho = fsqrt(X * X + Y * Y);
         float t, nx, ny;
-        switch (rand() % 4) {
+        switch (cRand() % 4) {
         case 0:
             t = fatan2(Y, X - 1.0f);
             nx = -rho * fcos(t) / K;

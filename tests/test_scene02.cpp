@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/crandom.h"
 #include "core/math.h"
 #include "core/random.h"
 #include "scenes/scenes.h"
@@ -28,6 +29,7 @@ class Scene2 : public ::testing::Test {
 protected:
     void SetUp() override {
         setRandomSeed(77u);  // anything: the initialiser reseeds
+        srand(42);
         scene2Init();
         fakegl::reset();
     }
@@ -36,10 +38,15 @@ protected:
 
 TEST_F(Scene2, InitReseedsAndTakes3034FrandAnd250RandValues) {
     EXPECT_EQ(randomState, stateAfter(5161968u, 3034));
-    int next = rand();
-    srand(15106919);
-    for (int k = 0; k < 250; k++) rand();
-    EXPECT_EQ(next, rand());
+    int next = cRand();
+    cSrand(15106919);
+    for (int k = 0; k < 250; k++) cRand();
+    EXPECT_EQ(next, cRand());
+
+    // The C library's own generator, which the module player shares, is left alone.
+    int libcNext = rand();
+    srand(42);
+    EXPECT_EQ(libcNext, rand());
 }
 
 TEST_F(Scene2, FirstSolidComesFromTheFirstDrawsOfBothGenerators) {
@@ -49,8 +56,8 @@ TEST_F(Scene2, FirstSolidComesFromTheFirstDrawsOfBothGenerators) {
     frand();                                // unused
     float s[6];
     for (float& v : s) v = frand();
-    srand(15106919);
-    int shape = rand() % 5;
+    cSrand(15106919);
+    int shape = cRand() % 5;
 
     for (float p : {0.0f, 1.0f}) {
         SCOPED_TRACE(p);

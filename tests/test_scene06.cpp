@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/crandom.h"
 #include "core/random.h"
 #include "scenes/scenes.h"
 #include "tests/fakegl.h"
@@ -32,12 +33,12 @@ Walkers literalGrowth(int count) {
         return occupancy[(x * 100 + y) * 100 + z];
     };
     occupied(50, 50, 50) = 1;
-    srand(6501);
+    cSrand(6501);
     Walkers w;
     for (int k = 0; k < count; k++) {
-        int x = rand() % 100;
-        int y = rand() % 100;
-        int z = rand() % 100;
+        int x = cRand() % 100;
+        int y = cRand() % 100;
+        int z = cRand() % 100;
         w.start.push_back({x, y, z});
         int px = x, py = y, pz = z;
         for (;;) {
@@ -49,7 +50,7 @@ Walkers literalGrowth(int count) {
                         if ((dx != 0 || dy != 0 || dz != 0) && occupied(x + dx, y + dy, z + dz))
                             touching = true;
             if (touching) break;
-            int d = rand() % 6;
+            int d = cRand() % 6;
             px = x;
             py = y;
             pz = z;
@@ -64,7 +65,7 @@ Walkers literalGrowth(int count) {
         w.stuck.push_back({x, y, z});
         w.previous.push_back({px, py, pz});
     }
-    w.nextRand = rand();
+    w.nextRand = cRand();
     return w;
 }
 
@@ -94,22 +95,24 @@ class Scene6 : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         setRandomSeed(777u);  // both generators anywhere: the initialiser reseeds them
-        srand(1);
-        rand();
+        cSrand(1);
+        cRand();
+        srand(42);
         scene6Init();
         frandAfter = randomState;
-        randAfter = rand();
+        randAfter = cRand();
+        libcAfter = rand();
         drawn = drawnWalkers();
     }
     static void TearDownTestSuite() { scene6Release(); }
 
     static uint32_t frandAfter;
-    static int randAfter;
+    static int randAfter, libcAfter;
     static Drawn drawn;
 };
 
 uint32_t Scene6::frandAfter;
-int Scene6::randAfter;
+int Scene6::randAfter, Scene6::libcAfter;
 Drawn Scene6::drawn;
 
 TEST_F(Scene6, GrowthSticksEveryWalkerWhereTheLiteralWalkDoes) {
@@ -119,8 +122,11 @@ TEST_F(Scene6, GrowthSticksEveryWalkerWhereTheLiteralWalkDoes) {
         ASSERT_EQ(drawn.stuck[k], reference.stuck[k]) << "walker " << k;
         ASSERT_EQ(drawn.previous[k], reference.previous[k]) << "walker " << k;
     }
-    // Same number of rand() calls: one per coordinate of the start, one per step.
+    // Same number of cRand() calls: one per coordinate of the start, one per step.
     EXPECT_EQ(randAfter, reference.nextRand);
+    // The C library's own generator, which the module player shares, is left alone.
+    srand(42);
+    EXPECT_EQ(libcAfter, rand());
 
     // A walker that starts on a face sticks at once; so do about 6 % of them.
     int onFaceAtStart = 0;
@@ -143,7 +149,7 @@ TEST_F(Scene6, AggregateIsTheSameOnEveryRun) {
     // Another run from other generator states, after a release, gives the same walkers.
     scene6Release();
     setRandomSeed(12345u);
-    srand(99);
+    cSrand(99);
     scene6Init();
     EXPECT_EQ(randomState, frandAfter);
     Drawn again = drawnWalkers();

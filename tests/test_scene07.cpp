@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "core/crandom.h"
 #include "core/fibonacci.h"
 #include "core/random.h"
 #include "scenes/scenes.h"
@@ -35,10 +36,12 @@ protected:
     static void SetUpTestSuite() {
         setRandomSeed(0xCAFE1234u);
         stateBefore = randomState;
-        srand(3);
+        cSrand(3);
+        srand(42);
         scene7Init();
         stateAfter = randomState;
-        randAfter = rand();
+        randAfter = cRand();
+        libcAfter = rand();
         middle = renderAt(0.5f);
     }
     static void TearDownTestSuite() {
@@ -46,12 +49,12 @@ protected:
     }
 
     static uint32_t stateBefore, stateAfter;
-    static int randAfter;
+    static int randAfter, libcAfter;
     static std::vector<fakegl::Primitive> middle;
 };
 
 uint32_t Scene7::stateBefore, Scene7::stateAfter;
-int Scene7::randAfter;
+int Scene7::randAfter, Scene7::libcAfter;
 std::vector<fakegl::Primitive> Scene7::middle;
 
 TEST_F(Scene7, InitDraws17FrandAnd2RandPerRing) {
@@ -59,18 +62,22 @@ TEST_F(Scene7, InitDraws17FrandAnd2RandPerRing) {
     for (int i = 0; i < 500 * 17; i++) frand();
     EXPECT_EQ(stateAfter, randomState);
 
-    srand(15106919);
-    for (int i = 0; i < 1000; i++) rand();
-    EXPECT_EQ(randAfter, rand());
+    cSrand(15106919);
+    for (int i = 0; i < 1000; i++) cRand();
+    EXPECT_EQ(randAfter, cRand());
+
+    // The C library's own generator, which the module player shares, is left alone.
+    srand(42);
+    EXPECT_EQ(libcAfter, rand());
 }
 
 TEST_F(Scene7, PointCountsAreFibonacciNumbersChosenByEveryOtherRand) {
     ASSERT_EQ(middle.size(), 500u);
-    srand(15106919);
+    cSrand(15106919);
     std::set<size_t> seen;
     for (const fakegl::Primitive& ring : middle) {
-        int expected = fibonacciTable[5 + rand() % 7];
-        rand();  // the unused call
+        int expected = fibonacciTable[5 + cRand() % 7];
+        cRand();  // the unused call
         ASSERT_EQ((int)ring.vertices.size(), expected);
         seen.insert(ring.vertices.size());
     }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/crandom.h"
 #include "core/random.h"
 #include "scenes/scenes.h"
 #include "tests/fakegl.h"
@@ -23,6 +24,7 @@ protected:
     void SetUp() override {
         fakegl::reset();
         setRandomSeed(seed);
+        srand(42);
         scene8Init();
     }
     void TearDown() override { scene8Release(); }
@@ -30,13 +32,18 @@ protected:
 
 TEST_F(Filaments, InitDraws11FrandValuesAnd2RandCallsPerFilament) {
     uint32_t after = randomState;
-    int nextRand = rand();
+    int nextRand = cRand();
     setRandomSeed(seed);
     for (int i = 0; i < 700 * 11; i++) frand();
     EXPECT_EQ(after, randomState);
-    srand(168);
-    for (int i = 0; i < 700 * 2; i++) rand();
-    EXPECT_EQ(nextRand, rand());
+    cSrand(168);
+    for (int i = 0; i < 700 * 2; i++) cRand();
+    EXPECT_EQ(nextRand, cRand());
+
+    // The C library's own generator, which the module player shares, is left alone.
+    int libcNext = rand();
+    srand(42);
+    EXPECT_EQ(libcNext, rand());
 }
 
 TEST_F(Filaments, ShowFloor100pVerticesWithTheNewestFadingIn) {
@@ -82,8 +89,8 @@ TEST_F(Filaments, AreEqualStepSpiralsFromTheirOriginInRedOrBlack) {
     scene8Render(0.995f);
     const auto& strips = fakegl::primitives();
     ASSERT_EQ(strips.size(), 700u);
-    // The colour is the first of each filament's two rand() calls.
-    srand(168);
+    // The colour is the first of each filament's two cRand() calls.
+    cSrand(168);
     for (const fakegl::Primitive& s : strips) {
         const auto& v = s.vertices;
         EXPECT_EQ(v[0].x, 0.0f);
@@ -93,8 +100,8 @@ TEST_F(Filaments, AreEqualStepSpiralsFromTheirOriginInRedOrBlack) {
         EXPECT_GE(step, 0.1f - 1e-5f);
         EXPECT_LE(step, 0.3f + 1e-5f);
         for (size_t j = 1; j + 1 < v.size(); j++) ASSERT_NEAR(distance(v[j], v[j + 1]), step, 1e-4f);
-        bool red = rand() % 100 <= 15;
-        rand();
+        bool red = cRand() % 100 <= 15;
+        cRand();
         EXPECT_EQ(v[0].r, red ? 1.0f : 0.0f);
         EXPECT_EQ(v[0].g + v[0].b, 0.0f);
     }

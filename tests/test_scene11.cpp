@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "core/crandom.h"
 #include "core/math.h"
 #include "core/random.h"
 #include "core/timing.h"
@@ -68,6 +69,7 @@ TEST_F(Scene11, OneCloudPerQuarterAndNoneAtTheBoundaries) {
 }
 
 TEST_F(Scene11, RandomSourcesOfEachQuarter) {
+    srand(42);
     // First quarter: 50000 frand draws, one per point.
     uint32_t start = randomState;
     std::vector<float> a = cloud(0.1f);
@@ -80,18 +82,23 @@ TEST_F(Scene11, RandomSourcesOfEachQuarter) {
     // was drawn in between, and frand is left alone.
     for (float p : {0.3f, 0.9f}) {
         std::vector<float> first = cloud(p);
-        rand();
+        cRand();
         uint32_t state = randomState;
         EXPECT_EQ(cloud(p), first) << p;
         EXPECT_EQ(randomState, state);
     }
 
     // Third: continues the C library sequence, so it shimmers from frame to frame.
-    srand(5);
+    cSrand(5);
     std::vector<float> julia = cloud(0.6f);
     EXPECT_NE(cloud(0.6f), julia);
-    srand(5);
+    cSrand(5);
     EXPECT_EQ(cloud(0.6f), julia);
+
+    // The C library's own generator, which the module player shares, is left alone.
+    int libcNext = rand();
+    srand(42);
+    EXPECT_EQ(libcNext, rand());
 }
 
 TEST_F(Scene11, TurnAndFadeOfEachQuarter) {
@@ -173,8 +180,8 @@ TEST_F(Scene11, FirstFoldPointFromTheOriginForEachMap) {
     for (int k = 1; k < 400 && !(seen[0] && seen[1] && seen[2] && seen[3]); k++) {
         float p = 0.75f + 0.25f * (float)k / 400.0f;
         float q = linearStep(p, 0.75f, 1.0f);
-        srand((unsigned)(int)(16100.0f * q));
-        int map = rand() % 4;
+        cSrand((unsigned)(int)(16100.0f * q));
+        int map = cRand() % 4;
         if (seen[map]) continue;
         seen[map] = true;
         float m = (1.0f - q) * (float)std::cos((double)(20.0f * q)) + q;
