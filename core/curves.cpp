@@ -43,3 +43,11 @@ Vec3 SplinePath::evaluate(float t) {
     float u = (float)n * t - (float)i;
     return seg.evaluate(u);
 }
+
+void traceTrajectory(Vec3* out, int count, Vec3 (*step)(const Vec3& state), float scale) {
+    Vec3 state(0.03f, 0.08f, 0.01f);
+    for (int k = 0; k < count; k++) {
+        state = step(state);
+        out[k] = state * scale;
+    }
+}

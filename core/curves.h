@@ -1,4 +1,5 @@
-// Cubic Hermite segments and paths through control points.
+// Cubic Hermite segments and paths through control points, and trajectories traced by
+// explicit Euler steps.
 //
 // The tangent rule is the show's own: a segment's start tangent is its own chord and
 // its end tangent the chord of the following segment (no averaging, no halving); on the
@@ -31,3 +32,7 @@ public:
     int count = 0;
     PtrList points;
 };
+
+// The points of a trajectory from (0.03, 0.08, 0.01): out[k] is scale times the state
+// after k + 1 steps (the start itself is not stored). step returns the next state.
+void traceTrajectory(Vec3* out, int count, Vec3 (*step)(const Vec3& state), float scale);

@@ -3,9 +3,10 @@
 //
 // Ownership: items are allocated by the caller with `new T` and handed to add(); the list
 // frees them in removeLast, removeCurrent and deleteAll, never in its destructor. A typed
-// add(T*) remembers `delete (T*)` for its node, so a record that owns arrays (a ring's
-// points, an aggregate's buffers) is freed together with them; an item added as a bare
-// void* is released with ::operator delete, which is only right for a plain record.
+// add(T*) remembers `delete (T*)` for its node; an item added as a bare void* is released
+// with ::operator delete, which is only right for a plain record. The list frees the item
+// alone: what a record points to (a ring's points, an aggregate's buffers) its owner
+// frees before deleteAll.
 //
 // Cursor rules the scenes' loops rely on: add never moves the cursor, so rewind first;
 // after removeCurrent at the head or in the middle the cursor already stands on the

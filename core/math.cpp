@@ -4,7 +4,7 @@
 
 float Vec3::length() const {
     float sum = x * x + y * y + z * z;
-    return (float)std::sqrt((double)sum);
+    return fsqrt(sum);
 }
 
 Vec3 Vec3::normalize() {
@@ -26,12 +26,12 @@ Vec3 lerp(const Vec3& a, const Vec3& b, float t) {
 }
 
 Mat3 Mat3::setRotation(float a, float b, float c) {
-    float sa = (float)std::sin((double)a);
-    float ca = (float)std::cos((double)a);
-    float sb = (float)std::sin((double)b);
-    float cb = (float)std::cos((double)b);
-    float sc = (float)std::sin((double)c);
-    float cc = (float)std::cos((double)c);
+    float sa = fsin(a);
+    float ca = fcos(a);
+    float sb = fsin(b);
+    float cb = fcos(b);
+    float sc = fsin(c);
+    float cc = fcos(c);
     m[0] = cb * cc;
     m[1] = cb * sc;
     m[2] = -sb;
@@ -71,5 +71,5 @@ Complex Complex::operator/(const Complex& b) const {
 }
 
 float Complex::arg() const {
-    return (float)std::atan((double)(im / re));
+    return fatan(im / re);
 }

@@ -11,9 +11,12 @@
 
 constexpr float PI_F = 3.141592f;
 
-// The library's double-precision sine and cosine of a float, rounded back to float.
+// The library's double-precision functions of floats, rounded back to float.
 inline float fsin(float x) { return (float)std::sin((double)x); }
 inline float fcos(float x) { return (float)std::cos((double)x); }
+inline float fsqrt(float x) { return (float)std::sqrt((double)x); }
+inline float fatan(float x) { return (float)std::atan((double)x); }
+inline float fatan2(float y, float x) { return (float)std::atan2((double)y, (double)x); }
 
 struct Vec3 {
     float x = 0.0f, y = 0.0f, z = 0.0f;

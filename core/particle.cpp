@@ -34,6 +34,13 @@ bool Particle::step(const Vec3& velocity, float dt, float bound) {
     return true;
 }
 
+float wanderingDistance(const Vec3& P, float p) {
+    Vec3 q1(3.0f * fsin(13.5f * p) + 7.0f * fcos(24.0f * p), 7.0f * fcos(56.0f * p + 0.2f),
+            7.0f * fcos(15.0f * p));
+    Vec3 q2(5.0f * fcos(17.0f * p), 19.0f * fcos(26.0f * p), 7.0f * fcos(11.0f * p));
+    return (P - q1).length() + (P - q2).length();
+}
+
 int advanceParticles(PtrList& particles, const ParticleFlow& flow, float p, float dt,
                      float alpha, DrawParticle draw) {
     // Births of this pass form the list's tail: first the replacements of older

@@ -22,6 +22,10 @@ struct Particle {
     bool step(const Vec3& velocity, float dt, float bound);
 };
 
+// The swirl of both streak scenes turns with P's distance from two centres that wander
+// on fixed paths over the progress p: the sum of the two distances.
+float wanderingDistance(const Vec3& P, float p);
+
 class PtrList;
 
 // A scene's flow: the field that pushes its particles and how replacements are born.

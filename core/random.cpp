@@ -20,7 +20,7 @@ Vec3 sphericalPoint(float radius, float theta, float phi) {
     double st = std::sin((double)theta);
     return Vec3((float)(st * std::cos((double)phi)) * radius,
                 (float)(st * std::sin((double)phi)) * radius,
-                (float)std::cos((double)theta) * radius);
+                fcos(theta) * radius);
 }
 
 Vec3 randomOnSphere(float radius) {
@@ -29,4 +29,8 @@ Vec3 randomOnSphere(float radius) {
     float theta = a * PI_F;
     float phi = (b + b) * PI_F;
     return sphericalPoint(radius, theta, phi);
+}
+
+void fillSphereShell(Vec3* points, int count, float radius) {
+    for (int k = 0; k < count; k++) points[k] = randomOnSphere(radius);
 }

@@ -20,3 +20,5 @@ void setRandomSeed(uint32_t seed);
 Vec3 sphericalPoint(float radius, float theta, float phi);
 // Two draws: the polar angle first (uniform, so points crowd at the poles), then the azimuth.
 Vec3 randomOnSphere(float radius);
+// count points randomOnSphere(radius), in order: two frand values each.
+void fillSphereShell(Vec3* points, int count, float radius);

@@ -22,7 +22,7 @@ float linearStep(float x, float a, float b) {
 
 float sineEnvelope(float x, float a, float b, float gain) {
     if (x <= a || x >= b) return 0.0f;
-    float v = (float)std::sin((double)(PI_F * (x - a) / (b - a))) * gain;
+    float v = fsin(PI_F * (x - a) / (b - a)) * gain;
     if (v < 0.0f) return 0.0f;
     if (v > 1.0f) return 1.0f;
     return v;

@@ -78,6 +78,7 @@ void drawText(const char* s, float x, float y) {
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
     glPushAttrib(GL_LIST_BIT);
+    // The x position is computed in double on purpose and rounded once at the end.
     glTranslatef((float)(320.0 + 320.0 * ((double)x * 0.25) - 5.0 * n), 240.0f + 240.0f * y, 0.0f);
     glScalef(2.0f, 2.0f, 1.0f);
     glListBase(fontListBase - 32);

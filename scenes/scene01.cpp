@@ -103,10 +103,10 @@ void scene1Render(float p) {
     float zoom = (float)std::pow((double)(p + 0.056f), 140.0);
     Vec3 offset = (Vec3(0.0f, 0.0f, 1.0f) * zoom) * 10000.0f;
     // Breathing: the distance to the text plane is 30 - 2 sin 4p, from 28 to about 31.5.
-    Vec3 eye = Vec3(0.0f, 0.0f, 2.0f * (float)std::sin((double)(4.0f * p)) - 30.0f) + offset;
+    Vec3 eye = Vec3(0.0f, 0.0f, 2.0f * fsin(4.0f * p) - 30.0f) + offset;
     Vec3 centre = Vec3(0.0f, 0.0f, 0.0f) + offset;
     // Roll of at most 0.02 radians: up becomes (sin r, cos r, 0).
-    float roll = 0.02f * (float)std::sin((double)(7.0f * p));
+    float roll = 0.02f * fsin(7.0f * p);
     Mat3 m;
     m.setRotation(0.0f, 0.0f, roll);
     Vec3 up(0.0f, 1.0f, 0.0f);

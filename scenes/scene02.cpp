@@ -11,6 +11,7 @@
 #include "core/math.h"
 #include "core/random.h"
 #include "core/timing.h"
+#include "draw/figures.h"
 #include "draw/fog.h"
 #include "draw/text.h"
 #include "scenes/scenes.h"
@@ -124,9 +125,7 @@ void drawSolid(const TumblingSolid& s, float p) {
     Vec3 r = lerp(s.spinStart, s.spinEnd, p);
     glPushMatrix();
     glTranslatef(s.position.x, s.position.y, s.position.z);
-    glRotatef(360.0f * r.x, 1.0f, 0.0f, 0.0f);
-    glRotatef(360.0f * r.y, 0.0f, 1.0f, 0.0f);
-    glRotatef(360.0f * r.z, 0.0f, 0.0f, 1.0f);
+    rotateByTurns(r);
     glScalef(0.04f, 0.04f, 0.04f);
     switch (s.shape) {
         case 0: drawTetrahedron(); break;
@@ -203,7 +202,7 @@ void scene2Render(float p) {
     glRotatef(50.0f * p, 0.1f, 0.0f, 1.0f);
 
     // Positional, set after the roll so it lives in the rolled world; sweeps in depth.
-    const GLfloat lightPosition[4] = {2.0f, 2.0f, 17.0f * (float)std::sin((double)(6.0f * p)),
+    const GLfloat lightPosition[4] = {2.0f, 2.0f, 17.0f * fsin(6.0f * p),
                                       1.0f};
     glLightfv(GL_LIGHT1, GL_POSITION, lightPosition);
 

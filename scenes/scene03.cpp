@@ -7,6 +7,7 @@
 
 #include "core/math.h"
 #include "core/timing.h"
+#include "scenes/scene03.h"
 #include "scenes/scenes.h"
 
 namespace {

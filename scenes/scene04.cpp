@@ -6,9 +6,11 @@
 
 #include <cmath>
 
+#include "core/curves.h"
 #include "core/math.h"
 #include "core/random.h"
 #include "core/timing.h"
+#include "draw/figures.h"
 #include "scenes/scenes.h"
 
 namespace {
@@ -18,6 +20,14 @@ Vec3* lorenzPoints = nullptr;  // the trajectory scaled by 0.1
 int shellCount = 0;
 Vec3* shellPoints = nullptr;   // on the sphere of radius 5
 
+// One explicit Euler step of 0.01 in float with sigma = 10, rho = 28, beta = 8/3.
+Vec3 lorenzStep(const Vec3& s) {
+    const float sigmaStep = 0.099999994f;  // the float product 10 * 0.01f
+    const float beta = 2.6666667f;
+    return Vec3((s.y - s.x) * sigmaStep + s.x, ((28.0f - s.z) * s.x - s.y) * 0.01f + s.y,
+                (s.x * s.y - beta * s.z) * 0.01f + s.z);
+}
+
 }  // namespace
 
 // Takes 8000 frand values (two per shell point) without reseeding: the shell depends on
@@ -26,24 +36,11 @@ void scene4Init() {
     shellCount = 4000;
     lorenzCount = 5000;
 
-    // Explicit Euler steps of 0.01 in float with sigma = 10, rho = 28, beta = 8/3. The
-    // start point is not stored: element 0 is the first step.
     lorenzPoints = new Vec3[lorenzCount];
-    const float sigmaStep = 0.099999994f;  // the float product 10 * 0.01f
-    const float beta = 2.6666667f;
-    float x = 0.03f, y = 0.08f, z = 0.01f;
-    for (int k = 0; k < lorenzCount; k++) {
-        float nx = (y - x) * sigmaStep + x;
-        float ny = ((28.0f - z) * x - y) * 0.01f + y;
-        float nz = (x * y - beta * z) * 0.01f + z;
-        lorenzPoints[k] = Vec3(nx, ny, nz) * 0.1f;
-        x = nx;
-        y = ny;
-        z = nz;
-    }
+    traceTrajectory(lorenzPoints, lorenzCount, lorenzStep, 0.1f);
 
     shellPoints = new Vec3[shellCount];
-    for (int k = 0; k < shellCount; k++) shellPoints[k] = randomOnSphere(5.0f);
+    fillSphereShell(shellPoints, shellCount, 5.0f);
 }
 
 void scene4Render(float p) {
@@ -61,14 +58,7 @@ void scene4Render(float p) {
     gluLookAt(0.0, 0.0, (double)(-4.0f * p), 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
     glRotatef(40.0f * p, 0.2f, 0.1f, -0.9f);
 
-    glColor4f(0.0f, 0.0f, 0.0f, 0.5f * fade);
-    glPointSize(2.0f);
-    glBegin(GL_POINTS);
-    for (int k = 0; k < shellCount; k++) {
-        const Vec3& v = shellPoints[k];
-        glVertex3f(v.x, v.y, v.z);
-    }
-    glEnd();
+    drawDotShell(shellPoints, shellCount, fade);
 
     glLineWidth(2.5f);
     int n = (int)((float)lorenzCount * linearStep(p, 0.0f, 1.0f));

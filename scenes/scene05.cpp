@@ -5,9 +5,12 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include "core/curves.h"
 #include "core/math.h"
 #include "core/random.h"
 #include "core/timing.h"
+#include "draw/figures.h"
+#include "scenes/scene05.h"
 #include "scenes/scenes.h"
 
 namespace {
@@ -19,18 +22,19 @@ Vec3* rosslerShell = nullptr;   // on the sphere of radius 5
 
 constexpr int chordSpan = 10;  // a chord joins point k to point k + 10 (wrapping)
 
+// One explicit Euler step of the Rössler system (a = b = 0.2, c = 5.7, step 0.02) in float.
+Vec3 rosslerStep(const Vec3& s) {
+    return Vec3(-(s.y + s.z) * 0.02f + s.x, (s.y * 0.2f + s.x) * 0.02f + s.y,
+                ((s.x - 5.7f) * s.z + 0.2f) * 0.02f + s.z);
+}
+
 void drawRosslerView(const Vec3& eye, const Vec3& centre, float p, float alpha) {
     glLoadIdentity();
     gluLookAt(eye.x, eye.y, eye.z, centre.x, centre.y, centre.z, 0.0, 1.0, 0.0);
     glRotatef(40.0f * p, 0.2f, 0.1f, -0.9f);
     glRotatef(p * p * 80.0f, -1.0f, 0.0f, 0.0f);
 
-    glColor4f(0.0f, 0.0f, 0.0f, 0.5f * alpha);
-    glPointSize(2.0f);
-    glBegin(GL_POINTS);
-    for (int k = 0; k < rosslerShellCount; k++)
-        glVertex3f(rosslerShell[k].x, rosslerShell[k].y, rosslerShell[k].z);
-    glEnd();
+    drawDotShell(rosslerShell, rosslerShellCount, alpha);
 
     int n = (int)((float)rosslerCount * linearStep(p, 0.0f, 1.0f));
     glLineWidth(1.0f);
@@ -64,23 +68,12 @@ void scene5Init() {
     rosslerShellCount = 4000;
     rosslerCount = 10000;
 
-    // Explicit Euler steps of the Rössler system (a = b = 0.2, c = 5.7, step 0.02) in
-    // float; the start point itself is not stored.
     rosslerPoints = new Vec3[rosslerCount];
-    float x = 0.03f, y = 0.08f, z = 0.01f;
-    for (int k = 0; k < rosslerCount; k++) {
-        float nx = -(y + z) * 0.02f + x;
-        float ny = (y * 0.2f + x) * 0.02f + y;
-        float nz = ((x - 5.7f) * z + 0.2f) * 0.02f + z;
-        rosslerPoints[k] = Vec3(nx, ny, nz) * 0.1f;
-        x = nx;
-        y = ny;
-        z = nz;
-    }
+    traceTrajectory(rosslerPoints, rosslerCount, rosslerStep, 0.1f);
 
     // 8000 draws from the shared stream, continuing from scene 4's.
     rosslerShell = new Vec3[rosslerShellCount];
-    for (int k = 0; k < rosslerShellCount; k++) rosslerShell[k] = randomOnSphere(5.0f);
+    fillSphereShell(rosslerShell, rosslerShellCount, 5.0f);
 }
 
 void scene5Render(float p) {

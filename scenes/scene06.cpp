@@ -44,7 +44,7 @@ void markNeighbours(unsigned char* stops, int x, int y, int z) {
             }
 }
 
-// A plain record (the list frees it with plain deallocation): release frees its arrays.
+// A plain record: release frees its arrays, then the list deletes the record itself.
 struct Aggregate {
     int count;
     Vec3* positions;          // the cell where walker k stuck, minus (50, 50, 50)
@@ -103,6 +103,8 @@ Aggregate::Aggregate(int count_)
         previousPositions[k] = Vec3((float)px, (float)py, (float)pz) - centre;
 
         float closeness = (farthest - previousPositions[k].length()) / farthest;
+        // Squared in double on purpose, as written for the library's pow; the product of
+        // two floats is exact in double, so it rounds to the float square.
         float w = (float)((double)closeness * (double)closeness);
         weights[k] = w;
         colours[k] = lerp(Vec3(0.0f, 0.0f, 0.0f), Vec3(1.0f, 0.0f, 0.0f), w);
@@ -140,7 +142,7 @@ void scene6Render(float p) {
     float fade = sineEnvelope(p, 0.0f, 1.0f, 6.0f);
 
     // The eye stays 40 above the centre and swings between 80 and 120 in front of it.
-    float swing = (float)std::sin((double)((p + p) * PI_F));
+    float swing = fsin((p + p) * PI_F);
     glLoadIdentity();
     gluLookAt(0.0, 40.0, -20.0f * swing - 100.0f, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
     glRotatef(130.0f * p, 0.0f, 1.0f, 0.2f);

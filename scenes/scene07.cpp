@@ -14,6 +14,7 @@
 #include "core/math.h"
 #include "core/random.h"
 #include "core/timing.h"
+#include "draw/figures.h"
 #include "draw/fog.h"
 #include "scenes/scenes.h"
 
@@ -21,7 +22,7 @@ namespace {
 
 constexpr int ringCount = 500;
 
-// A plain record (the list frees it with plain deallocation): release frees `points`.
+// A plain record: release frees `points`, then the list deletes the record itself.
 struct FlyingRing {
     int count;          // points on the curve: a Fibonacci number from 8 to 144
     Vec3* points;       // the closed curve in the ring's own frame
@@ -77,9 +78,9 @@ FlyingRing* makeRing() {
     int k = g->count / 5;  // ripples: 1, 2, 4, 6, 11, 17 or 28
     for (int j = 0; j < g->count; j++) {
         float t = (float)j / (float)g->count;
-        float rho = (float)std::cos((double)(t * (float)k * PI_F)) * s + r;
+        float rho = fcos(t * (float)k * PI_F) * s + r;
         float beta = t * (((q - 0.5f) + (q - 0.5f)) + 1.0f) * 6.283184f;
-        Vec3 onCircle((float)std::sin((double)beta), (float)std::cos((double)beta), 0.0f);
+        Vec3 onCircle(fsin(beta), fcos(beta), 0.0f);
         g->points[j] = (onCircle * rho) * m;
     }
     return g;
@@ -93,9 +94,7 @@ void drawRing(const FlyingRing& g, float p, float sceneAlpha) {
 
     glPushMatrix();
     glTranslatef(position.x, position.y, position.z);
-    glRotatef(360.0f * spin.x, 1.0f, 0.0f, 0.0f);
-    glRotatef(360.0f * spin.y, 0.0f, 1.0f, 0.0f);
-    glRotatef(360.0f * spin.z, 0.0f, 0.0f, 1.0f);
+    rotateByTurns(spin);
     glColor4f(0.0f, 0.0f, 0.0f, sceneAlpha * e);
     glBegin(GL_LINE_LOOP);
     for (int j = 0; j < g.count; j++) glVertex3f(g.points[j].x, g.points[j].y, g.points[j].z);

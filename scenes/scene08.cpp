@@ -10,6 +10,7 @@
 #include "core/math.h"
 #include "core/random.h"
 #include "core/timing.h"
+#include "draw/figures.h"
 #include "draw/fog.h"
 #include "scenes/scenes.h"
 
@@ -46,9 +47,7 @@ void drawFilament(const Filament& f, float p, float sceneAlpha) {
     glPushMatrix();
     glTranslatef(f.origin.x, f.origin.y, f.origin.z);
     Vec3 s = lerp(f.spinStart, f.spinEnd, q);
-    glRotatef(360.0f * s.x, 1.0f, 0.0f, 0.0f);
-    glRotatef(360.0f * s.y, 0.0f, 1.0f, 0.0f);
-    glRotatef(360.0f * s.z, 0.0f, 0.0f, 1.0f);
+    rotateByTurns(s);
     glBegin(GL_LINE_STRIP);
     for (int j = 0; j < k; j++) {
         float alpha = sceneAlpha * a;

@@ -20,9 +20,6 @@ namespace {
 
 constexpr int pointCount = 50000;
 
-float fsqrt(float x) { return (float)std::sqrt((double)x); }
-float fatan2(float y, float x) { return (float)std::atan2((double)y, (double)x); }
-
 // Three similarity maps picked by frand with drifting weights.
 void drawSimilarityDust(float q) {
     float alpha = sineEnvelope(q, 0.0f, 1.0f, 3.0f);

@@ -11,6 +11,7 @@
 #include "core/particle.h"
 #include "core/timing.h"
 #include "draw/particles.h"
+#include "scenes/scene12.h"
 #include "scenes/scenes.h"
 
 namespace {
@@ -23,7 +24,7 @@ float lastProgress = 0.0f;  // p of the previous frame; never reset
 
 }  // namespace
 
-// The flow field and its parts. External linkage only so that the tests can reach them.
+// The flow field and its parts (scene12.h).
 
 Vec3 cloudRadial(Vec3 P, float p) {
     (void)p;
@@ -31,10 +32,7 @@ Vec3 cloudRadial(Vec3 P, float p) {
 }
 
 Vec3 cloudSwirl(Vec3 P, float p) {
-    Vec3 q1(3.0f * fsin(13.5f * p) + 7.0f * fcos(24.0f * p), 7.0f * fcos(56.0f * p + 0.2f),
-            7.0f * fcos(15.0f * p));
-    Vec3 q2(5.0f * fcos(17.0f * p), 19.0f * fcos(26.0f * p), 7.0f * fcos(11.0f * p));
-    float d = (P - q1).length() + (P - q2).length();
+    float d = wanderingDistance(P, p);
     float theta = fsin(d * p);
     Mat3 m;
     m.setRotation(theta / 2.0f, theta, 0.0f);

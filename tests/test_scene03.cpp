@@ -7,14 +7,9 @@
 
 #include "core/math.h"
 #include "core/random.h"
+#include "scenes/scene03.h"
 #include "scenes/scenes.h"
 #include "tests/fakegl.h"
-
-// The scene's step functions (defined in scene03.cpp, used only by its render).
-Complex newtonStep1(Complex z, float s);
-Complex newtonStep2(Complex z, float s);
-Complex newtonStep3(Complex z, float s);
-Complex newtonStep4(Complex z, float s);
 
 namespace {
 

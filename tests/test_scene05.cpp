@@ -4,12 +4,9 @@
 #include <vector>
 
 #include "core/random.h"
+#include "scenes/scene05.h"
 #include "scenes/scenes.h"
 #include "tests/fakegl.h"
-
-// The cross-fade chooser inside scene 5, reachable here so that the values of the camera
-// blend that no progress produces (exactly 0.001 and 0.999) can be tried.
-void drawRosslerBlend(const Vec3& backer, const Vec3& rider, float p, float fade, float m);
 
 namespace {
 

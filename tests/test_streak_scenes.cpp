@@ -6,21 +6,9 @@
 #include "core/math.h"
 #include "core/random.h"
 #include "fakegl.h"
+#include "scenes/scene09.h"
+#include "scenes/scene12.h"
 #include "scenes/scenes.h"
-
-// Defined in scenes/scene09.cpp and scenes/scene12.cpp.
-Vec3 sheetRadial(Vec3 P, float p);
-Vec3 sheetSwirl(Vec3 P, float p);
-Vec3 sheetWaves(Vec3 P, float p);
-Vec3 sheetField(Vec3 P, float p);
-float sheetRadialWeight(float p);
-float sheetSwirlWeight(float p);
-Vec3 cloudRadial(Vec3 P, float p);
-Vec3 cloudSwirl(Vec3 P, float p);
-Vec3 cloudWaves(Vec3 P, float p);
-Vec3 cloudField(Vec3 P, float p);
-float cloudFlowWeight(float p);
-float cloudSwirlWeight(float p);
 
 namespace {
 
