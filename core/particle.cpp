@@ -41,6 +41,12 @@ float wanderingDistance(const Vec3& P, float p) {
     return (P - q1).length() + (P - q2).length();
 }
 
+PtrList* newParticles(int count, const ParticleFlow& flow) {
+    PtrList* particles = new PtrList;
+    for (int i = 0; i < count; i++) particles->add(new Particle(flow.cube, flow.lifeScale, flow.spread));
+    return particles;
+}
+
 int advanceParticles(PtrList& particles, const ParticleFlow& flow, float p, float dt,
                      float alpha, DrawParticle draw) {
     // Births of this pass form the list's tail: first the replacements of older

@@ -38,6 +38,10 @@ struct ParticleFlow {
     float spread;
 };
 
+// A population of count particles born as the flow's replacements are (frand draws,
+// in order), owned by the returned list.
+PtrList* newParticles(int count, const ParticleFlow& flow);
+
 // Draws one living particle with the given alpha (drawParticle in draw/particles.h).
 using DrawParticle = void (*)(const Particle& particle, float alpha);
 

@@ -2,6 +2,12 @@
 
 #include <GL/gl.h>
 
+void useInk() {
+    glDisable(GL_TEXTURE_2D);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_BLEND);
+}
+
 void rotateByTurns(const Vec3& turns) {
     glRotatef(360.0f * turns.x, 1.0f, 0.0f, 0.0f);
     glRotatef(360.0f * turns.y, 0.0f, 1.0f, 0.0f);

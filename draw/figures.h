@@ -3,6 +3,10 @@
 
 #include "core/math.h"
 
+// Translucent ink over the page: texturing off, then the blend function (GL_SRC_ALPHA,
+// GL_ONE_MINUS_SRC_ALPHA) and blending on.
+void useInk();
+
 // Rotates the modelview by whole turns: 360 * turns.x degrees about X, then .y about Y,
 // then .z about Z.
 void rotateByTurns(const Vec3& turns);

@@ -9,6 +9,7 @@
 
 #include "core/math.h"
 #include "core/timing.h"
+#include "draw/figures.h"
 #include "draw/text.h"
 #include "scenes/scenes.h"
 
@@ -113,9 +114,7 @@ void scene1Render(float p) {
     up *= m;
     gluLookAt(eye.x, eye.y, eye.z, centre.x, centre.y, centre.z, up.x, up.y, up.z);
 
-    glDisable(GL_TEXTURE_2D);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_BLEND);
+    useInk();
     glDisable(GL_DEPTH_TEST);
 
     // At most one line is visible: consecutive windows only touch. drawWorldText turns

@@ -7,6 +7,7 @@
 
 #include "core/math.h"
 #include "core/timing.h"
+#include "draw/figures.h"
 #include "scenes/scene03.h"
 #include "scenes/scenes.h"
 
@@ -86,9 +87,7 @@ void scene3Render(float p) {
     gluLookAt(0.0, 0.0, -160.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
     glRotatef(30.0f * p, 0.2f, 0.1f, 0.54f);
 
-    glDisable(GL_TEXTURE_2D);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_BLEND);
+    useInk();
     glDisable(GL_DEPTH_TEST);
 
     // Quarters of 7 s; a boundary belongs to the earlier quarter, where its envelope is 0.

@@ -46,9 +46,7 @@ void scene4Init() {
 void scene4Render(float p) {
     float fade = sineEnvelope(p, 0.0f, 1.0f, 6.0f);
 
-    glDisable(GL_TEXTURE_2D);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_BLEND);
+    useInk();
     glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
     glEnable(GL_LINE_SMOOTH);
     glDisable(GL_DEPTH_TEST);

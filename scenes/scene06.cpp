@@ -13,6 +13,7 @@
 #include "core/math.h"
 #include "core/random.h"
 #include "core/timing.h"
+#include "draw/figures.h"
 #include "draw/fog.h"
 #include "scenes/scenes.h"
 
@@ -147,9 +148,7 @@ void scene6Render(float p) {
     gluLookAt(0.0, 40.0, -20.0f * swing - 100.0f, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
     glRotatef(130.0f * p, 0.0f, 1.0f, 0.2f);
 
-    glDisable(GL_TEXTURE_2D);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_BLEND);
+    useInk();
     glDisable(GL_DEPTH_TEST);
 
     aggregates->rewind();

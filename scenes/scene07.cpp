@@ -119,9 +119,7 @@ void scene7Render(float p) {
     glRotatef(50.0f * p, 0.0f, 0.0f, -1.0f);
     glTranslatef(-2.0f * p, p, 0.0f);
 
-    glDisable(GL_TEXTURE_2D);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_BLEND);
+    useInk();
     glDisable(GL_DEPTH_TEST);
 
     // Rings start 21 to 31 from the eye, in or beyond the fog, and end 5 in front of it.

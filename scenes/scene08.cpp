@@ -113,9 +113,7 @@ void scene8Render(float p) {
     gluLookAt(0.0, 0.0, -27.0, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
     glRotatef(50.0f * p, 0.2f, 0.5f, 0.1f);
 
-    glDisable(GL_TEXTURE_2D);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_BLEND);
+    useInk();
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glLineWidth(4.0f);

@@ -12,6 +12,7 @@
 #include "core/list.h"
 #include "core/particle.h"
 #include "core/timing.h"
+#include "draw/figures.h"
 #include "draw/particles.h"
 #include "scenes/scene09.h"
 #include "scenes/scenes.h"
@@ -73,9 +74,7 @@ const ParticleFlow sheetFlow = {sheetField, 40.0f, sheetHalfSize, 0, 0.05f, shee
 }  // namespace
 
 void scene9Init() {
-    particles = new PtrList;
-    for (int i = 0; i < particleCount; i++)
-        particles->add(new Particle(sheetFlow.cube, sheetFlow.lifeScale, sheetFlow.spread));
+    particles = newParticles(particleCount, sheetFlow);
 
     // Four equal points hold the camera high above the sheet for about a quarter of the
     // scene before it climbs, swings out and drops.
@@ -100,9 +99,7 @@ void scene9Render(float p) {
     Vec3 eye = cameraPath->evaluate(p);
     gluLookAt((double)eye.x, (double)eye.y, (double)eye.z, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
 
-    glDisable(GL_TEXTURE_2D);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_BLEND);
+    useInk();
     glDisable(GL_DEPTH_TEST);
     glLineWidth(3.0f);
     glBegin(GL_LINES);

@@ -10,6 +10,7 @@
 #include "core/math.h"
 #include "core/random.h"
 #include "core/timing.h"
+#include "draw/figures.h"
 #include "draw/fog.h"
 #include "scenes/scenes.h"
 
@@ -109,9 +110,7 @@ void scene10Render(float p) {
     gluLookAt(0.0, 0.0, (double)eyeZ, 0.0, 0.0, 0.0, 0.0, 1.0, 0.0);
     glRotatef(150.0f * p, 0.5f, 0.9f, 0.4f);
 
-    glDisable(GL_TEXTURE_2D);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_BLEND);
+    useInk();
     glEnable(GL_DEPTH_TEST);
 
     enableWhiteFog(fogStart, fogEnd);

@@ -10,6 +10,7 @@
 #include "core/list.h"
 #include "core/particle.h"
 #include "core/timing.h"
+#include "draw/figures.h"
 #include "draw/particles.h"
 #include "scenes/scene12.h"
 #include "scenes/scenes.h"
@@ -68,9 +69,7 @@ const ParticleFlow cloudFlow = {cloudField, 25.0f, cloudHalfSize, 1, 0.05f, clou
 }  // namespace
 
 void scene12Init() {
-    particles = new PtrList;
-    for (int i = 0; i < particleCount; i++)
-        particles->add(new Particle(cloudFlow.cube, cloudFlow.lifeScale, cloudFlow.spread));
+    particles = newParticles(particleCount, cloudFlow);
 }
 
 void scene12Render(float p) {
@@ -83,9 +82,7 @@ void scene12Render(float p) {
     glTranslatef(0.0f, 0.0f, -45.0f);
     glRotatef(360.0f * p, 0.2f, 0.9f, 0.4f);
 
-    glDisable(GL_TEXTURE_2D);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_BLEND);
+    useInk();
     glDisable(GL_DEPTH_TEST);
     glLineWidth(3.0f);
     glEnable(GL_LINE_SMOOTH);
