@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the Debian/Ubuntu packages the show needs that are missing.
-#   scripts/install-deps.sh          what building and running the show needs
-#   scripts/install-deps.sh --test   also what the tests and tools need
+#   scripts/install-deps.sh             what building and running the show needs
+#   scripts/install-deps.sh --package   also what cpack needs to make the Debian package
+#   scripts/install-deps.sh --test      also what the tests and tools need (packaging too)
 # Uses sudo when not run as root.
 set -e
 
@@ -12,11 +13,17 @@ if dpkg -s libsdl1.2-dev >/dev/null 2>&1; then sdl=libsdl1.2-dev; fi
 
 packages="g++ cmake make pkg-config $sdl libsdl-mixer1.2-dev libgl-dev libglu1-mesa-dev
   libosmesa6-dev libpng-dev libmikmod-dev"
-if [ "$1" = "--test" ]; then
-  packages="$packages googletest libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils
-    imagemagick xmp sox ffmpeg libfreetype-dev fonts-dejavu-core file dpkg-dev
-    libx11-dev libxtst-dev libxfixes-dev"
-fi
+# cpack's DEB generator: file picks out the executables, whose libraries dpkg-shlibdeps
+# (dpkg-dev) turns into the package's dependencies.
+package="file dpkg-dev"
+case "${1:-}" in
+  "") ;;
+  --package) packages="$packages $package" ;;
+  --test) packages="$packages $package googletest libgtest-dev libbenchmark-dev xvfb xauth
+    xdotool x11-utils imagemagick xmp sox ffmpeg libfreetype-dev fonts-dejavu-core
+    libx11-dev libxtst-dev libxfixes-dev lintian desktop-file-utils" ;;
+  *) echo "usage: $0 [--package | --test]" >&2; exit 2 ;;
+esac
 
 missing=""
 for p in $packages; do

@@ -1,8 +1,10 @@
 # The Debian package: built with CPack from this build, unpacked into a scratch root, it
 # holds the program and its module in one directory with a link in usr/bin, the desktop
-# entry, the icon and the manual page, and declares the libraries the program links.
-# The unpacked program, started through its link from another working directory, finds
-# its module: SDL's disk audio driver writes sound.
+# entry, the icon, the manual pages naming /usr, the licences and the changelog, and
+# declares the libraries the program links. lintian (where installed) finds no error and
+# no warning in it, desktop-file-validate nothing in its desktop entry. The unpacked
+# program, started through its link from another working directory, finds its module:
+# SDL's disk audio driver writes sound.
 . "$(dirname "$0")/common.sh"
 : "${VELMORA_BUILD_DIR:?}" "${VELMORA_SOUND_BURSTS:?}"
 command -v dpkg-deb >/dev/null || fail "dpkg-deb is missing"
@@ -21,9 +23,41 @@ root="$work/root"
 dpkg-deb -x "$deb" "$root"
 for f in usr/lib/velmorashine/music.xm \
          usr/share/applications/velmorashine.desktop usr/share/man/man6/velmorashine.6.gz \
-         usr/share/icons/hicolor/256x256/apps/velmorashine.png; do
+         usr/share/man/man1/velmorashine-capture.1.gz \
+         usr/share/icons/hicolor/256x256/apps/velmorashine.png \
+         usr/share/doc/velmorashine/copyright usr/share/doc/velmorashine/changelog.gz; do
     [ -f "$root/$f" ] || fail "the package lacks /$f"
 done
+for page in man6/velmorashine.6.gz man1/velmorashine-capture.1.gz; do
+    text=$(gzip -dc "$root/usr/share/man/$page")
+    echo "$text" | grep -q '/usr/lib/velmorashine/music\.xm' ||
+        fail "$page does not name /usr/lib/velmorashine/music.xm"
+    case "$text" in *@*@*) fail "$page keeps a placeholder: $(echo "$text" | grep @ | head -1)" ;; esac
+done
+copyright="$root/usr/share/doc/velmorashine/copyright"
+for licence in 'License: Expat' 'License: bitstream-vera' 'Bitstream Vera is a trademark' \
+               'Permission is hereby granted, free of charge, to any person obtaining a copy'; do
+    grep -q "$licence" "$copyright" || fail "the copyright file lacks '$licence'"
+done
+version=$(dpkg-deb -f "$deb" Version)
+changelog=$(gzip -dc "$root/usr/share/doc/velmorashine/changelog.gz" | head -n 1)
+case "$changelog" in
+    "velmorashine ($version) "*) ;;
+    *) fail "the changelog's latest entry is not version $version: $changelog" ;;
+esac
+
+if command -v lintian >/dev/null; then
+    # Errors and warnings only; informational tags are advice.
+    lintian --fail-on error,warning --tag-display-limit 0 "$deb" >"$work/lintian.out" 2>&1 ||
+        fail "lintian: $(grep -v 'running with root privileges' "$work/lintian.out")"
+else
+    echo "lintian is not installed: not run (scripts/install-deps.sh --test installs it)"
+fi
+if command -v desktop-file-validate >/dev/null; then
+    entry="$root/usr/share/applications/velmorashine.desktop"
+    report=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $report"
+    [ -z "$report" ] || fail "desktop-file-validate: $report"
+fi
 for program in velmorashine velmorashine-capture; do
     [ -x "$root/usr/lib/velmorashine/$program" ] || fail "the package lacks $program"
     [ "$(readlink "$root/usr/bin/$program")" = "../lib/velmorashine/$program" ] ||
