@@ -108,7 +108,9 @@ int main(int argc, char** argv) {
     std::fprintf(out,
                  "// Written by tools/make_font_atlas from DejaVu Sans Mono Bold (Debian's\n"
                  "// fonts-dejavu-core); regenerate instead of editing. One atlas row per line:\n"
-                 "// 190 RGBA pixels, white, with the glyph coverage in alpha.\n"
+                 "// 190 RGBA pixels, white, with the glyph coverage in alpha. Derived from the\n"
+                 "// font, it is under the font's licence (the Bitstream Vera licence with\n"
+                 "// DejaVu's changes): see LICENSE.DejaVu.\n"
                  "#include \"draw/text.h\"\n\n"
                  "const unsigned char fontAtlas[fontAtlasWidth * fontAtlasHeight * 4] = {\n");
     for (int y = 0; y < atlasHeight; y++) {
