@@ -9,6 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#ifdef VELMORA_64K
+#include "music/xmwriter.h"
+#include "tools/soundtrack.h"
+#endif
+
 bool musicEnabled = true;
 
 int audioRate = 22050;
@@ -44,8 +49,15 @@ bool initMusic() {
         printf("Unable to initialize audio: %s\n", SDL_GetError());
         return true;
     }
+#ifdef VELMORA_64K
+    // The 64k build carries no module file: it composes the soundtrack here, the bytes
+    // makemusic writes as music.xm.
+    musicBytes = writeXm(composeSoundtrack());
+    music = loadMusicBytes(&musicBytes);
+#else
     std::string dir = programDirectory();
     if (!dir.empty()) music = loadMusic(dir + "music.xm", &musicBytes);
+#endif
     return true;
 }
 
@@ -53,7 +65,12 @@ bool initMusic() {
 static_assert(MUSIC_FILE_MAX_BYTES <= (size_t)INT32_MAX, "a music file's size fits an int");
 
 Mix_Music* loadMusic(const std::string& path, std::vector<unsigned char>* bytes) {
-    if (!readMusicFile(path, bytes) || !isPlayableXm(bytes->data(), bytes->size())) {
+    if (!readMusicFile(path, bytes)) return nullptr;
+    return loadMusicBytes(bytes);
+}
+
+Mix_Music* loadMusicBytes(std::vector<unsigned char>* bytes) {
+    if (bytes->size() > MUSIC_FILE_MAX_BYTES || !isPlayableXm(bytes->data(), bytes->size())) {
         bytes->clear();
         return nullptr;
     }

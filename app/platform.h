@@ -29,6 +29,8 @@ typedef struct _Mix_Music Mix_Music;
 // and must outlive the returned music. Null, with *bytes empty, for a refused file or
 // a failed load. Needs the audio device open.
 Mix_Music* loadMusic(const std::string& path, std::vector<unsigned char>* bytes);
+// The same for module bytes already in memory (the 64k build composes them).
+Mix_Music* loadMusicBytes(std::vector<unsigned char>* bytes);
 
 // The directory holding the executable itself (resolved from /proc/self/exe, so links
 // and the working directory do not matter), with a trailing slash; empty if unknown.

@@ -4,10 +4,10 @@
 #   layout_test.sh SOURCE_DIR
 cd "$1" || exit 1
 status=0
-check() {  # folder, the folders it may include from
+check() {  # folder, the folders (or single headers) it may include from
     folder=$1
     shift
-    allowed=$(printf '%s/|' "$@")
+    allowed=$(for a in "$@"; do case $a in *.h) printf '%s"|' "$a" ;; *) printf '%s/|' "$a" ;; esac; done)
     bad=$(grep -n '^#include "' "$folder"/*.h "$folder"/*.cpp 2>/dev/null |
         grep -vE "#include \"(${allowed%|})")
     if [ -n "$bad" ]; then
@@ -21,7 +21,9 @@ check draw core draw
 check scenes core draw scenes
 check show core draw scenes show
 check music music
-check app core draw scenes show music app
+# The program may also use the soundtrack's composer: velmorashine-64k composes its
+# module in memory instead of reading music.xm.
+check app core draw scenes show music app tools/soundtrack.h
 for folder in core music; do
     bad=$(grep -nE '^#include <(GL/|SDL)' "$folder"/*.h "$folder"/*.cpp)
     if [ -n "$bad" ]; then
