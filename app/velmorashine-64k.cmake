@@ -1,0 +1,69 @@
+# velmorashine-64k: the same show in one file of at most 65,536 bytes. Included by the
+# top-level CMakeLists.txt once the show and the composer are defined.
+#
+# The program's own sources and the composer built once more for size: VELMORA_64K
+# composes the module in memory instead of reading music.xm and rebuilds the font atlas
+# from its alpha channel. The float flags are the project's (no fast-math, no
+# contraction); only the optimisation goal, the section layout and what the C++ runtime
+# carries differ. The stripped executable is then xz-compressed and carried by a small
+# stub (stub64k.c) that runs it from memory.
+pkg_check_modules(LZMA REQUIRED IMPORTED_TARGET liblzma)
+find_program(VELMORA_XZ xz REQUIRED)
+set(VELMORA_64K_DIR ${CMAKE_BINARY_DIR}/app/64k)
+set(VELMORA_64K_COMPILE -Os -g0 -fno-pie -ffunction-sections -fdata-sections
+  -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-stack-protector -fno-ident
+  $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -fno-threadsafe-statics>)
+set(VELMORA_64K_LINK -no-pie -s -Wl,--gc-sections -Wl,--as-needed -Wl,-O1
+  -Wl,--build-id=none -Wl,-z,norelro -Wl,-z,noseparate-code -Wl,--hash-style=gnu)
+
+add_executable(make_font_alpha ${CMAKE_SOURCE_DIR}/tools/make_font_alpha.cpp
+  ${CMAKE_SOURCE_DIR}/draw/font_atlas.cpp)
+set(VELMORA_FONT_ALPHA ${VELMORA_64K_DIR}/font_alpha.cpp)
+add_custom_command(OUTPUT ${VELMORA_FONT_ALPHA}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${VELMORA_64K_DIR}
+  COMMAND make_font_alpha ${VELMORA_FONT_ALPHA}
+  DEPENDS make_font_alpha
+  COMMENT "Writing the font's alpha channel")
+
+# The sources of a target, relative ones made absolute from its directory.
+function(velmora_sources_of target dir out)
+  get_target_property(sources ${target} SOURCES)
+  set(absolute "")
+  foreach(source ${sources})
+    if(NOT IS_ABSOLUTE ${source})
+      set(source ${dir}/${source})
+    endif()
+    list(APPEND absolute ${source})
+  endforeach()
+  set(${out} ${absolute} PARENT_SCOPE)
+endfunction()
+velmora_sources_of(velmorashine ${CMAKE_SOURCE_DIR}/app program)
+velmora_sources_of(velmora_show ${CMAKE_SOURCE_DIR} show)
+velmora_sources_of(velmora_music ${CMAKE_SOURCE_DIR}/music music)
+velmora_sources_of(velmora_compose ${CMAKE_SOURCE_DIR}/tools compose)
+list(FILTER show EXCLUDE REGEX "/font_atlas\\.cpp$")
+add_executable(velmorashine-64k-unpacked ${program} ${show} ${music} ${compose}
+  ${VELMORA_FONT_ALPHA})
+target_compile_definitions(velmorashine-64k-unpacked PRIVATE VELMORA_64K)
+target_compile_options(velmorashine-64k-unpacked PRIVATE ${VELMORA_64K_COMPILE})
+target_link_options(velmorashine-64k-unpacked PRIVATE ${VELMORA_64K_LINK})
+target_link_libraries(velmorashine-64k-unpacked PRIVATE PkgConfig::SDL_MIXER PkgConfig::SDL
+  PkgConfig::GLU OpenGL::GL m)
+set_target_properties(velmorashine-64k-unpacked PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VELMORA_64K_DIR})
+
+# xz's strongest settings with its x86 branch filter, which makes call targets compress;
+# a CRC32 lets the stub tell a damaged file. Written whole or not at all.
+set(VELMORA_64K_PAYLOAD ${VELMORA_64K_DIR}/velmorashine.xz)
+add_custom_command(OUTPUT ${VELMORA_64K_PAYLOAD}
+  COMMAND sh -c "\"$0\" --format=xz --check=crc32 --x86 --lzma2=preset=9e,dict=1MiB -c \"$1\" > \"$2.part\" && mv \"$2.part\" \"$2\""
+    ${VELMORA_XZ} $<TARGET_FILE:velmorashine-64k-unpacked> ${VELMORA_64K_PAYLOAD}
+  DEPENDS velmorashine-64k-unpacked VERBATIM
+  COMMENT "Compressing the 64k show")
+
+add_executable(velmorashine-64k ${CMAKE_SOURCE_DIR}/app/stub64k.c)
+target_compile_definitions(velmorashine-64k PRIVATE VELMORA_PAYLOAD="${VELMORA_64K_PAYLOAD}")
+target_compile_options(velmorashine-64k PRIVATE ${VELMORA_64K_COMPILE})
+target_link_options(velmorashine-64k PRIVATE ${VELMORA_64K_LINK})
+target_link_libraries(velmorashine-64k PRIVATE PkgConfig::LZMA)
+set_source_files_properties(${CMAKE_SOURCE_DIR}/app/stub64k.c PROPERTIES OBJECT_DEPENDS ${VELMORA_64K_PAYLOAD})
+set_target_properties(velmorashine-64k PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/app)
