@@ -125,9 +125,13 @@ uploads)
 
 sound)
     # Both at once, in real time (the disk driver writes as the device would play), the
-    # show held on a blank frame. The mixer writes silence from the moment the device
-    # opens until the music starts, which depends on how fast the scenes were built; the
-    # music itself must be the same bytes. 44100 Hz, 16-bit stereo: 176400 bytes a second.
+    # show held on a blank frame by the tick shim, which hands SDL's and the mixer's own
+    # tick readings through unchanged, so only the picture's clock is held. (With
+    # SDL_DISKAUDIODELAY=0 the driver would also write the silence before the music as
+    # fast as it can, some 35 MB a second.) The mixer writes silence from the moment the
+    # device opens until the music starts, which depends on how fast the scenes were
+    # built; the music itself must be the same bytes. 44100 Hz, 16-bit stereo: 176400
+    # bytes a second.
     second=176400
     # SIGTERM ends a program as a window close request would.
     for program in "$normal" "$packed"; do
