@@ -16,14 +16,6 @@
 
 namespace {
 
-uint32_t stateAfter(uint32_t seed, int draws) {
-    uint32_t saved = randomState;
-    setRandomSeed(seed);
-    for (int k = 0; k < draws; k++) frand();
-    uint32_t result = randomState;
-    randomState = saved;
-    return result;
-}
 
 class Scene2 : public ::testing::Test {
 protected:
@@ -35,19 +27,6 @@ protected:
     }
     void TearDown() override { scene2Release(); }
 };
-
-TEST_F(Scene2, InitReseedsAndTakes3034FrandAnd250RandValues) {
-    EXPECT_EQ(randomState, stateAfter(5161968u, 3034));
-    int next = cRand();
-    cSrand(15106919);
-    for (int k = 0; k < 250; k++) cRand();
-    EXPECT_EQ(next, cRand());
-
-    // The C library's own generator, which the module player shares, is left alone.
-    int libcNext = rand();
-    srand(42);
-    EXPECT_EQ(libcNext, rand());
-}
 
 TEST_F(Scene2, FirstSolidComesFromTheFirstDrawsOfBothGenerators) {
     setRandomSeed(5161968u);

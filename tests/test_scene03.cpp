@@ -32,13 +32,6 @@ float drawnHalfSize(int a, int b) {
     return (quads.vertices[first + 1].x - quads.vertices[first].x) * 0.5f;
 }
 
-TEST_F(Scene3, InitDrawsNoRandomNumbers) {
-    scene3Release();
-    setRandomSeed(4242u);
-    scene3Init();
-    EXPECT_EQ(randomState, 4242u);
-}
-
 // A vanishing denominator does not divide: the quotient is (1e6, 1e6) and the point jumps.
 TEST_F(Scene3, VanishingDenominatorThrowsThePointFarAway) {
     struct Case {

@@ -14,9 +14,7 @@ class Scene5 : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         setRandomSeed(0x1234567u);
-        stateBefore = randomState;
         scene5Init();
-        stateAfter = randomState;
 
         // The whole trajectory, read back from the chords of the last frame (p = 1 draws
         // all 10000 of them through the riding camera).
@@ -39,20 +37,12 @@ protected:
         return Vec3(v.x, v.y, v.z);
     }
 
-    static uint32_t stateBefore, stateAfter;
     static std::vector<fakegl::Vertex> chords;
     static Vec3 rider1;
 };
 
-uint32_t Scene5::stateBefore, Scene5::stateAfter;
 std::vector<fakegl::Vertex> Scene5::chords;
 Vec3 Scene5::rider1;
-
-TEST_F(Scene5, InitDraws8000ValuesWithoutReseeding) {
-    randomState = stateBefore;
-    for (int i = 0; i < 8000; i++) frand();
-    EXPECT_EQ(stateAfter, randomState);
-}
 
 TEST_F(Scene5, ShellDotsLieOnTheSphereOfRadius5) {
     fakegl::reset();

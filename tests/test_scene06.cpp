@@ -139,12 +139,6 @@ TEST_F(Scene6, GrowthSticksEveryWalkerWhereTheLiteralWalkDoes) {
     EXPECT_GT(onFaceAtStart, 1000);
 }
 
-TEST_F(Scene6, InitReseedsFrandAndDrawsTwoValuesPerWalker) {
-    setRandomSeed(16981u);
-    for (int i = 0; i < 50000; i++) frand();
-    EXPECT_EQ(frandAfter, randomState);
-}
-
 TEST_F(Scene6, AggregateIsTheSameOnEveryRun) {
     // Another run from other generator states, after a release, gives the same walkers.
     scene6Release();

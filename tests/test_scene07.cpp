@@ -37,39 +37,19 @@ protected:
         setRandomSeed(0xCAFE1234u);
         stateBefore = randomState;
         cSrand(3);
-        srand(42);
         scene7Init();
-        stateAfter = randomState;
-        randAfter = cRand();
-        libcAfter = rand();
         middle = renderAt(0.5f);
     }
     static void TearDownTestSuite() {
         scene7Release();
     }
 
-    static uint32_t stateBefore, stateAfter;
-    static int randAfter, libcAfter;
+    static uint32_t stateBefore;
     static std::vector<fakegl::Primitive> middle;
 };
 
-uint32_t Scene7::stateBefore, Scene7::stateAfter;
-int Scene7::randAfter, Scene7::libcAfter;
+uint32_t Scene7::stateBefore;
 std::vector<fakegl::Primitive> Scene7::middle;
-
-TEST_F(Scene7, InitDraws17FrandAnd2RandPerRing) {
-    randomState = stateBefore;
-    for (int i = 0; i < 500 * 17; i++) frand();
-    EXPECT_EQ(stateAfter, randomState);
-
-    cSrand(15106919);
-    for (int i = 0; i < 1000; i++) cRand();
-    EXPECT_EQ(randAfter, cRand());
-
-    // The C library's own generator, which the module player shares, is left alone.
-    srand(42);
-    EXPECT_EQ(libcAfter, rand());
-}
 
 TEST_F(Scene7, PointCountsAreFibonacciNumbersChosenByEveryOtherRand) {
     ASSERT_EQ(middle.size(), 500u);

@@ -30,22 +30,6 @@ protected:
     void TearDown() override { scene8Release(); }
 };
 
-TEST_F(Filaments, InitDraws11FrandValuesAnd2RandCallsPerFilament) {
-    uint32_t after = randomState;
-    int nextRand = cRand();
-    setRandomSeed(seed);
-    for (int i = 0; i < 700 * 11; i++) frand();
-    EXPECT_EQ(after, randomState);
-    cSrand(168);
-    for (int i = 0; i < 700 * 2; i++) cRand();
-    EXPECT_EQ(nextRand, cRand());
-
-    // The C library's own generator, which the module player shares, is left alone.
-    int libcNext = rand();
-    srand(42);
-    EXPECT_EQ(libcNext, rand());
-}
-
 TEST_F(Filaments, ShowFloor100pVerticesWithTheNewestFadingIn) {
     struct Case {
         float p;

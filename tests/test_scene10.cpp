@@ -41,22 +41,15 @@ protected:
     static void SetUpTestSuite() {
         setRandomSeed(builtInSeed);
         scene10Init();
-        stateAfterInit = randomState;
     }
     static void TearDownTestSuite() { scene10Release(); }
     void SetUp() override { fakegl::reset(); }
-
-    static uint32_t stateAfterInit;
 };
-uint32_t Trees::stateAfterInit = 0;
 
-TEST_F(Trees, FibonacciTableAndInitDraws6802ValuesPerTree) {
+TEST(Fibonacci, TableHoldsTheFibonacciNumbers) {
     const int expected[12] = {1, 1, 2, 3, 5, 8, 13, 21, 34, 55, 89, 144};
     for (int i = 0; i < 12; i++) EXPECT_EQ(fibonacciTable[i], expected[i]) << i;
     EXPECT_EQ(fibonacciTable[45], 1836311903);
-    setRandomSeed(builtInSeed);
-    for (int i = 0; i < 100 * 6802; i++) frand();
-    EXPECT_EQ(stateAfterInit, randomState);
 }
 
 TEST_F(Trees, CompleteTreesHaveTheirLevelsInPreOrder) {

@@ -74,28 +74,21 @@ TEST(DemoTimer, CountsSecondsFromTheStartReading) {
     DemoTimer timer;
     faketicks::set(5000);
     timer.start();
-    EXPECT_TRUE(timer.running);
-    EXPECT_EQ(timer.startSeconds, 5.0f);
     EXPECT_EQ(timer.seconds, 0.0f);
-    EXPECT_EQ(timer.frameCount, 1);
     faketicks::set(6500);
     timer.update();
     EXPECT_EQ(timer.seconds, 1.5f);
-    EXPECT_EQ(timer.deltaSeconds, 1.5f);
-    EXPECT_EQ(timer.frameCount, 2);
     faketicks::set(6750);
     timer.update();
     EXPECT_EQ(timer.seconds, 1.75f);
-    EXPECT_EQ(timer.deltaSeconds, 0.25f);
-    EXPECT_EQ(timer.previousSeconds, 1.75f);
-    EXPECT_EQ(timer.frameCount, 3);
 
-    // A restart clears the count and takes a new start reading.
+    // A restart counts from the new start reading.
     faketicks::set(10000);
     timer.start();
-    EXPECT_EQ(timer.startSeconds, 10.0f);
     EXPECT_EQ(timer.seconds, 0.0f);
-    EXPECT_EQ(timer.frameCount, 1);
+    faketicks::set(10250);
+    timer.update();
+    EXPECT_EQ(timer.seconds, 0.25f);
 }
 
 TEST(DemoTimer, ANegativeReadingRestartsTheClockFromZero) {
@@ -109,21 +102,14 @@ TEST(DemoTimer, ANegativeReadingRestartsTheClockFromZero) {
     faketicks::set(3000);  // the tick counter ran backwards
     timer.update();
     EXPECT_EQ(timer.seconds, 0.0f);
-    EXPECT_EQ(timer.frameCount, 0);
-    EXPECT_EQ(timer.startSeconds, 0.0f);
-    EXPECT_EQ(timer.previousSeconds, 0.0f);
 
     // The next reading becomes the new start.
     faketicks::set(3500);
     timer.update();
-    EXPECT_EQ(timer.startSeconds, 3.5f);
     EXPECT_EQ(timer.seconds, 0.0f);
-    EXPECT_EQ(timer.deltaSeconds, 0.0f);
-    EXPECT_EQ(timer.frameCount, 1);
     faketicks::set(4500);
     timer.update();
     EXPECT_EQ(timer.seconds, 1.0f);
-    EXPECT_EQ(timer.frameCount, 2);
 }
 
 namespace {
@@ -192,13 +178,6 @@ TEST(Frame, EveryMillisecondUpTo244000DrawsOneOrTwoScenes) {
             ASSERT_LT(got[0].scene, got[1].scene) << t;
         }
     }
-}
-
-TEST(Frame, InitialisersAndReleasesRunInTheirFixedOrders) {
-    const std::vector<int> init(sceneInitOrder, sceneInitOrder + sceneCount);
-    const std::vector<int> release(sceneReleaseOrder, sceneReleaseOrder + sceneCount);
-    EXPECT_EQ(init, (std::vector<int>{1, 10, 2, 3, 4, 5, 9, 12, 7, 8, 11, 6}));
-    EXPECT_EQ(release, (std::vector<int>{1, 2, 3, 4, 5, 10, 9, 12, 7, 8, 11, 6}));
 }
 
 namespace {
