@@ -71,7 +71,7 @@ void loop(XmSample* s, uint32_t start, uint32_t length) {
     s->loopLength = length;
 }
 
-// Points as (tick, value) pairs; a tick lasts 2.5 / bpm seconds (28 ms at 90 BPM).
+// Points as (tick, value) pairs; a tick lasts 1/30 s (33 ms).
 XmEnvelope envelope(std::initializer_list<std::pair<int, int>> points, int sustainPoint = -1) {
     XmEnvelope e;
     for (auto [x, y] : points) {
@@ -189,8 +189,8 @@ XmInstrument bass() {
     XmSample s = makeSample("bass", out, true, 24);
     loop(&s, period * (cycles - 1), period);
     XmInstrument in = instrument("bass", std::move(s));
-    in.volumeEnvelope = envelope({{0, 64}, {4, 54}, {24, 42}, {30, 0}}, 2);
-    in.fadeout = 1024;
+    in.volumeEnvelope = envelope({{0, 64}, {3, 54}, {20, 42}, {25, 0}}, 2);
+    in.fadeout = 1229;
     return in;
 }
 
@@ -217,8 +217,8 @@ XmInstrument pad() {
     XmSample s = makeSample("pad", out, true, 0);
     loop(&s, 0, length);
     XmInstrument in = instrument("pad", std::move(s));
-    in.volumeEnvelope = envelope({{0, 0}, {18, 56}, {60, 48}, {170, 0}}, 2);
-    in.fadeout = 256;
+    in.volumeEnvelope = envelope({{0, 0}, {15, 56}, {50, 48}, {142, 0}}, 2);
+    in.fadeout = 307;
     return in;
 }
 
@@ -240,7 +240,7 @@ XmInstrument arp() {
     XmSample s = makeSample("arp", out, true, 0);
     loop(&s, period * (cycles - 1), period);
     XmInstrument in = instrument("arp", std::move(s));
-    in.volumeEnvelope = envelope({{0, 64}, {3, 44}, {14, 20}, {48, 6}, {90, 0}});
+    in.volumeEnvelope = envelope({{0, 64}, {3, 44}, {12, 20}, {40, 6}, {75, 0}});
     return in;
 }
 
@@ -259,15 +259,15 @@ XmSample singleCycle(const char* name, std::initializer_list<int> percent) {
 // A soft reed: strong odd harmonics over a little of each even one.
 XmInstrument lead() {
     XmInstrument in = instrument("lead", singleCycle("lead", {100, 30, 34, 10, 16, 4, 8, 0, 3}));
-    in.volumeEnvelope = envelope({{0, 0}, {3, 56}, {12, 44}, {40, 0}}, 2);
-    in.fadeout = 512;
+    in.volumeEnvelope = envelope({{0, 0}, {3, 56}, {10, 44}, {33, 0}}, 2);
+    in.fadeout = 614;
     return in;
 }
 
 // A glassy tone with a long ringing decay.
 XmInstrument bell() {
     XmInstrument in = instrument("bell", singleCycle("bell", {100, 50, 0, 35, 0, 15, 0, 10}));
-    in.volumeEnvelope = envelope({{0, 64}, {6, 40}, {40, 18}, {140, 6}, {260, 0}});
+    in.volumeEnvelope = envelope({{0, 64}, {5, 40}, {33, 18}, {117, 6}, {217, 0}});
     return in;
 }
 
