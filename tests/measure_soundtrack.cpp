@@ -38,6 +38,30 @@ struct Onset {
     double weight;
 };
 
+// Whether a sample strikes once: after its first 4 ms its level (RMS over 2 ms at the
+// rate it plays C-4) never climbs 6 dB back above a quieter stretch before it, while it
+// is still within 20 dB of its loudest. A clap's bursts strike several times.
+bool strikesOnce(const XmSample& s) {
+    if (s.loopLength > 0) return true;
+    double rate = 8363 * std::pow(2.0, s.relativeNote / 12.0);
+    size_t window = std::max<size_t>(1, (size_t)(rate * 0.002));
+    std::vector<double> level;
+    for (size_t a = 0; a + window <= s.pcm.size(); a += window) {
+        double sum = 0;
+        for (size_t n = a; n < a + window; n++) sum += (double)s.pcm[n] * s.pcm[n];
+        level.push_back(std::sqrt(sum / (double)window));
+    }
+    if (level.empty()) return true;
+    double loudest = *std::max_element(level.begin(), level.end());
+    double quietest = loudest;
+    for (size_t k = 2; k < level.size(); k++) {
+        if (level[k] < loudest / 10) break;
+        if (level[k] > 2 * quietest) return false;
+        quietest = std::min(quietest, level[k]);
+    }
+    return true;
+}
+
 std::vector<Onset> sharpOnsets(const XmModule& m) {
     std::vector<Onset> onsets;
     int row = 0;
@@ -50,8 +74,11 @@ std::vector<Onset> sharpOnsets(const XmModule& m) {
                 if (cell.note < 1 || cell.note > 96 || cell.instrument < 1 ||
                     cell.instrument > m.instruments.size())
                     continue;
-                const XmEnvelope& e = m.instruments[cell.instrument - 1].volumeEnvelope;
+                const XmInstrument& in = m.instruments[cell.instrument - 1];
+                const XmEnvelope& e = in.volumeEnvelope;
                 if ((e.flags & XM_ENVELOPE_ON) && e.y[0] < 32) continue;  // a slow attack
+                size_t sample = in.sampleForNote[cell.note - 1];
+                if (sample >= in.samples.size() || !strikesOnce(in.samples[sample])) continue;
                 double volume = cell.volume >= 0x10 && cell.volume <= 0x50 ? cell.volume - 0x10 : 64;
                 onsets.push_back({(double)row / ROWS_PER_SECOND, volume / 64});
             }

@@ -443,8 +443,9 @@ TEST_F(Soundtrack, UsesOnlyPortableCommands) {
 }
 
 TEST_F(Soundtrack, InstrumentsAreSynthesisedAndSustainedOnShortLoops) {
-    const char* names[VOICE_COUNT] = {"kick", "snare", "hat", "clap", "bass", "pad", "arp", "lead", "bell"};
-    const bool sustains[VOICE_COUNT] = {false, false, false, false, true, true, true, true, true};
+    const char* names[VOICE_COUNT] = {"kick", "snare", "hat", "clap", "bass",
+                                      "pad",  "arp",   "lead", "bell", "crash"};
+    const bool sustains[VOICE_COUNT] = {false, false, false, false, true, true, true, true, true, true};
     ASSERT_EQ(module->instruments.size(), (size_t)VOICE_COUNT);
     for (int v = 0; v < VOICE_COUNT; v++) {
         const XmInstrument& in = module->instruments[v];

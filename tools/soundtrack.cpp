@@ -7,6 +7,7 @@
 
 namespace {
 
+// CH_BELL also strikes the crash: both are single strokes left to ring.
 enum Channel { CH_KICK, CH_SNARE, CH_CLAP, CH_HAT, CH_BASS, CH_PAD, CH_ARP = CH_PAD + 3,
                CH_ECHO, CH_LEAD, CH_BELL };
 static_assert(CH_BELL + 1 == SOUNDTRACK_CHANNELS, "one channel per part");
@@ -55,6 +56,10 @@ struct Score {
     void keyOff(int channel, int row) {
         if (row >= 0 && row < rows && at(channel, row).note == 0) at(channel, row) = XmCell{XM_KEY_OFF, 0, 0, 0, 0};
     }
+    // Volume 0 at once: a note stopped dead where a key-off would let it fade.
+    void silence(int channel, int row) {
+        if (row >= 0 && row < rows && at(channel, row).note == 0) at(channel, row) = XmCell{0, 0, 0x10, 0, 0};
+    }
 };
 
 // Accent of a step character: 'x' full, 'o' 60 %, '-' 35 %, anything else no note.
@@ -76,13 +81,30 @@ void drums(Score* s, const Section& sec, int channel, Voice voice, int from, int
 }
 
 // A rising roll: every row, or every second row in the first half.
-void roll(Score* s, int from, int to, int lowVolume, int highVolume) {
+void roll(Score* s, int from, int to, int lowVolume, int highVolume, int channel = CH_SNARE,
+          Voice voice = SNARE) {
     for (int row = from; row < to; row++) {
         if (row - from < (to - from) / 2 && (row - from) % 2) continue;
         int v = lowVolume + (highVolume - lowVolume) * (row - from) / (to - from);
-        s->note(CH_SNARE, row, noteOf(0, 4), SNARE, v);
+        s->note(channel, row, noteOf(0, 4), voice, v);
     }
 }
+
+// Toms (the kick played higher) falling through D minor: eighths, then sixteenths
+// over the last four rows.
+void toms(Score* s, int from, int to, int volume) {
+    static const int falling[] = {noteOf(2, 5), noteOf(0, 5), noteOf(9, 4), noteOf(7, 4),
+                                  noteOf(5, 4), noteOf(4, 4), noteOf(2, 4), noteOf(0, 4)};
+    int k = 0;
+    for (int row = from; row < to; row++) {
+        if (to - row > 4 && (row - from) % 2) continue;
+        int v = volume * (6 + 4 * (row - from) / (to - from)) / 10;
+        s->note(CH_KICK, row, falling[std::min(k++, 7)], KICK, v);
+    }
+}
+
+// A crash on a section's first beat.
+void crash(Score* s, int row, int volume) { s->note(CH_BELL, row, noteOf(0, 4), CRASH, volume); }
 
 // A bass line over the chords: 'R' root (A-1 to G#2), 'r' root an octave up, 'f' fifth,
 // 'm' third, '|' key off, anything else holds.
@@ -177,17 +199,19 @@ void compose(Score* s, const std::vector<Section>& sections) {
         if (b >= 2) s->note(CH_BELL, credits.bar(b) + 8, atOrAbove(chord.tones[2], noteOf(2, 5)), BELL, 24);
     }
     arpeggio(s, credits, credits.bar(4), credits.bar(8), "0...2...1...3...", 22, true);
-    // The last two seconds hold back to the pad and the roll.
+    // The last two seconds hold back to the pad and a fill on the toms.
     const int hold = credits.end - 12;
     arpeggio(s, credits, credits.bar(8), hold, WALK_ARP, 26, true);
     drums(s, credits, CH_HAT, HAT, credits.bar(6), credits.bar(8), "....x.......x...", 18);
     drums(s, credits, CH_HAT, HAT, credits.bar(8), hold, OFFBEAT, 24);
     bassLine(s, credits, credits.bar(8), hold, "R...........|...", 40);
     drums(s, credits, CH_KICK, KICK, credits.bar(12), hold, FOUR, 40);
-    roll(s, hold, credits.end - 1, 10, 30);
+    toms(s, hold, credits.end, 46);
 
-    // 37-66 s: the groove, kick, snare, hats and an eighth-note bass.
+    // 37-66 s: the groove, kick, snare, hats and an eighth-note bass, from a crash; a
+    // snare roll through its last bar.
     const Section& groove = sections[1];
+    crash(s, groove.start, 44);
     drums(s, groove, CH_KICK, KICK, groove.start, groove.end, FOUR, 58);
     drums(s, groove, CH_SNARE, SNARE, groove.start, groove.end, BACKBEAT, 46);
     drums(s, groove, CH_CLAP, CLAP, groove.start, groove.start + 1, "x", 40);
@@ -195,12 +219,13 @@ void compose(Score* s, const std::vector<Section>& sections) {
     bassLine(s, groove, groove.start, groove.end, EIGHTHS_BASS, 46);
     pads(s, groove, groove.start, groove.end, 24);
     arpeggio(s, groove, groove.start, groove.end, WALK_ARP, 22, true);
+    roll(s, groove.end - ROWS_PER_BAR, groove.end, 20, 50);
 
-    // 66-93 s: the drums drop out; a long bass and the first melody over the pad;
-    // hats and a clap come back halfway.
+    // 66-93 s: the drums drop out; the first melody over the pad, a long bass from the
+    // second bar; hats and a clap come back halfway.
     const Section& melodyOne = sections[2];
     pads(s, melodyOne, melodyOne.start, melodyOne.end, 26);
-    bassLine(s, melodyOne, melodyOne.start, melodyOne.end, "R.......r...f...", 30);
+    bassLine(s, melodyOne, melodyOne.bar(1), melodyOne.end, "R.......r...f...", 30);
     s->note(CH_BELL, melodyOne.start, noteOf(2, 5), BELL, 30);
     melody(s, CH_LEAD, LEAD, melodyOne.start, melodyOne.end,
            {{0, "A4", 8}, {8, "F4", 4}, {12, "E4", 4}, {16, "E4", 8}, {24, "G4", 8},
@@ -211,19 +236,22 @@ void compose(Score* s, const std::vector<Section>& sections) {
     drums(s, melodyOne, CH_HAT, HAT, melodyOne.bar(4), melodyOne.bar(8), OFFBEAT, 18);
     drums(s, melodyOne, CH_CLAP, CLAP, melodyOne.bar(4), melodyOne.bar(8), "........x.......", 30);
 
-    // 93-105 s: kick and sixteenth hats return under a running arpeggio and a pulsing
-    // bass, which stop for the last 8 rows.
+    // 93-105 s: a crash, kick and sixteenth hats return under a running arpeggio and a
+    // pulsing bass; the drums and the bass stop for the last two seconds.
     const Section& lorenz = sections[3];
-    const int lorenzBreak = lorenz.end - 8;
+    const int lorenzBreak = lorenz.end - 2 * ROWS_PER_SECOND;
+    crash(s, lorenz.start, 44);
     drums(s, lorenz, CH_CLAP, CLAP, lorenz.start, lorenz.start + 1, "x", 44);
     drums(s, lorenz, CH_KICK, KICK, lorenz.start, lorenzBreak, "x...x...x.x.....", 58);
-    drums(s, lorenz, CH_HAT, HAT, lorenz.start, lorenz.end, SIXTEENTHS, 26);
+    drums(s, lorenz, CH_HAT, HAT, lorenz.start, lorenzBreak, SIXTEENTHS, 26);
     arpeggio(s, lorenz, lorenz.start, lorenz.end, "0124210213432312", 26, true);
     bassLine(s, lorenz, lorenz.start, lorenzBreak, "R.R.R.R.R.R.R.R.", 42);
     pads(s, lorenz, lorenz.start, lorenz.end, 20);
 
-    // 105-119 s: full drums with clap, a syncopated bass and the second melody.
+    // 105-119 s: a crash, full drums with clap, a syncopated bass and the second melody;
+    // the claps roll through the last bar.
     const Section& ride = sections[4];
+    crash(s, ride.start, 44);
     drums(s, ride, CH_KICK, KICK, ride.start, ride.end, FOUR, 54);
     drums(s, ride, CH_SNARE, SNARE, ride.start, ride.end, BACKBEAT, 46);
     drums(s, ride, CH_CLAP, CLAP, ride.start, ride.end, BACKBEAT, 30);
@@ -235,6 +263,7 @@ void compose(Score* s, const std::vector<Section>& sections) {
             {28, "C5", 4}, {32, "A4", 12}, {44, "F4", 4}, {48, "E4", 8}, {56, "C#5", 8},
             {64, "D5", 16}, {80, "Bb4", 4}},
            46);
+    roll(s, ride.end - ROWS_PER_BAR, ride.end, 16, 44, CH_CLAP, CLAP);
 
     // 119-132 s: a breakdown, pad and bells with a few plucks and ticks.
     const Section& growth = sections[5];
@@ -246,8 +275,9 @@ void compose(Score* s, const std::vector<Section>& sections) {
     arpeggio(s, growth, growth.start, growth.end, "0.......2.......", 20, true);
     drums(s, growth, CH_HAT, HAT, growth.start + 8, growth.end, "........x.......", 14);
 
-    // 132-145 s: everything in again.
+    // 132-145 s: everything in again from a crash; a snare roll through the last bar.
     const Section& rings = sections[6];
+    crash(s, rings.start, 48);
     drums(s, rings, CH_KICK, KICK, rings.start, rings.end, FOUR, 54);
     drums(s, rings, CH_SNARE, SNARE, rings.start, rings.end, BACKBEAT, 46);
     drums(s, rings, CH_CLAP, CLAP, rings.start, rings.end, "x...........x...", 28);
@@ -255,29 +285,33 @@ void compose(Score* s, const std::vector<Section>& sections) {
     bassLine(s, rings, rings.start, rings.end, EIGHTHS_BASS, 46);
     pads(s, rings, rings.start, rings.end, 24);
     arpeggio(s, rings, rings.start, rings.end, WALK_ARP, 26, true);
+    roll(s, rings.end - ROWS_PER_BAR, rings.end, 20, 50);
 
-    // 145-159 s: fog, no drums: pad, a long bass and a low melody.
+    // 145-159 s: fog, no drums: pad, a low melody and a long bass from the second bar.
     const Section& fog = sections[7];
     pads(s, fog, fog.start, fog.end, 26);
-    bassLine(s, fog, fog.start, fog.end, "R...............", 30);
+    bassLine(s, fog, fog.bar(1), fog.end, "R...............", 30);
     s->note(CH_BELL, fog.start, noteOf(9, 5), BELL, 34);
     melody(s, CH_LEAD, LEAD, fog.start, fog.end,
            {{0, "F4", 16}, {16, "E4", 16}, {32, "D4", 8}, {40, "F4", 8}, {48, "E4", 16},
             {64, "A4", 16}},
            32);
 
-    // 159-171 s: drums and a sixteenth-note bass, no pad; only the hats run through
-    // the last bar, a break before the climax.
+    // 159-171 s: a crash, drums and a sixteenth-note bass, the pad stopped dead; only
+    // the hats run through the last bar, a break before the climax.
     const Section& streaks = sections[8];
     const int streaksBreak = streaks.end - 10;
+    crash(s, streaks.start, 44);
     drums(s, streaks, CH_KICK, KICK, streaks.start, streaksBreak, FOUR, 58);
     drums(s, streaks, CH_CLAP, CLAP, streaks.start, streaksBreak, BACKBEAT, 44);
     drums(s, streaks, CH_HAT, HAT, streaks.start, streaks.end, SIXTEENTHS, 30);
     bassLine(s, streaks, streaks.start, streaksBreak, "RrRrRrRfRrRrRrRm", 44);
-    for (int k = 0; k < 3; k++) s->keyOff(CH_PAD + k, streaks.start);
+    for (int k = 0; k < 3; k++) s->silence(CH_PAD + k, streaks.start);
 
-    // 171-198.5 s: the climax, everything and the third melody.
+    // 171-198.5 s: the climax from a crash, everything and the third melody; a snare
+    // roll through the last bar.
     const Section& trees = sections[9];
+    crash(s, trees.start, 52);
     drums(s, trees, CH_KICK, KICK, trees.start, trees.end, FOUR, 56);
     drums(s, trees, CH_SNARE, SNARE, trees.start, trees.end, BACKBEAT, 46);
     drums(s, trees, CH_CLAP, CLAP, trees.start, trees.end, BACKBEAT, 26);
@@ -292,23 +326,26 @@ void compose(Score* s, const std::vector<Section>& sections) {
             {88, "E5", 8}, {96, "F5", 8}, {104, "D5", 8}, {112, "E5", 16}, {128, "A5", 8},
             {136, "F5", 8}, {144, "D5", 16}},
            46);
+    roll(s, trees.end - ROWS_PER_BAR, trees.end, 20, 50);
 
     // 198.5-225 s: a breakdown that builds back: pad and arpeggio, then hats and bass,
-    // then the kick and a roll.
+    // then the kick, and a fill on the toms for the last two seconds.
     const Section& fractals = sections[10];
     pads(s, fractals, fractals.start, fractals.end, 34);
     s->note(CH_BELL, fractals.start, noteOf(2, 5), BELL, 40);
     arpeggio(s, fractals, fractals.start, fractals.end, WALK_ARP, 24, true);
-    drums(s, fractals, CH_HAT, HAT, fractals.bar(4), fractals.end, OFFBEAT, 20);
-    bassLine(s, fractals, fractals.bar(4), fractals.end, "R...........|...", 38);
-    drums(s, fractals, CH_KICK, KICK, fractals.bar(7), fractals.end - 16, FOUR, 44);
-    roll(s, fractals.end - 16, fractals.end - 1, 16, 46);
+    const int fractalsFill = fractals.end - 2 * ROWS_PER_SECOND;
+    drums(s, fractals, CH_HAT, HAT, fractals.bar(4), fractalsFill, OFFBEAT, 20);
+    bassLine(s, fractals, fractals.bar(4), fractalsFill, "R...........|...", 38);
+    drums(s, fractals, CH_KICK, KICK, fractals.bar(7), fractalsFill, FOUR, 44);
+    toms(s, fractalsFill, fractals.end, 50);
 
-    // 225-246 s: the last groove with the second melody, then from 238 s one Dm chord
-    // that is released at 242 s and dies away before the song starts again with its
-    // lone pad.
+    // 225-246 s: the last groove, from a crash, with the second melody; then from 238 s
+    // one Dm chord that is released at 242 s and dies away before the song starts again
+    // with its lone pad.
     const Section& finale = sections[11];
     int outro = finale.start + 78;
+    crash(s, finale.start, 48);
     drums(s, finale, CH_KICK, KICK, finale.start, outro, FOUR, 54);
     drums(s, finale, CH_SNARE, SNARE, finale.start, outro, BACKBEAT, 46);
     drums(s, finale, CH_CLAP, CLAP, finale.start, outro, BACKBEAT, 30);

@@ -271,6 +271,45 @@ XmInstrument bell() {
     return in;
 }
 
+// A crash cymbal: a bright burst, then a wash of high-passed noise and metallic squares
+// whose last 2560 frames loop under a volume envelope that lets it ring 2.7 s. The
+// loop's end is crossfaded into its start so it repeats without a click; 16726 Hz at C-4.
+XmInstrument crash() {
+    const int32_t rate = BASE_RATE * 2;
+    const int head = 512, body = 2560, fade = 512;
+    std::vector<int32_t> wash(head + body);
+    Noise noise{0xc0a5b00bu};
+    const int64_t partials[4] = {312700, 421300, 587900, 803100};
+    uint32_t phases[4] = {};
+    LowPass h1{onePole(3000, rate)}, h2{onePole(2200, rate)};
+    for (size_t n = 0; n < wash.size(); n++) {
+        int32_t metal = 0;
+        for (int k = 0; k < 4; k++) {
+            phases[k] += phaseStep(partials[k] * 4, rate);
+            metal += (phases[k] >> 31) ? 2000 : -2000;
+        }
+        int32_t x = noise.nextQ15() / 2 + metal;
+        x -= h1.step(x);
+        x -= h2.step(x);
+        wash[n] = x;
+    }
+    std::vector<int32_t> out(head + body);
+    for (int n = 0; n < head + body; n++) {
+        int32_t x = wash[(size_t)n];
+        if (n >= head + body - fade) {  // into what leads up to the loop's start
+            int64_t w = head + body - n;
+            x = (int32_t)(((int64_t)x * w + (int64_t)wash[(size_t)(n - body)] * (fade - w)) / fade);
+        }
+        if (n < head) x = (int32_t)((int64_t)x * (65536 + 2 * decay(n, rate * 6 / 1000)) >> 16);
+        out[(size_t)n] = x;
+    }
+    XmSample s = makeSample("crash", out, false, 12);
+    loop(&s, head, body);
+    XmInstrument in = instrument("crash", std::move(s));
+    in.volumeEnvelope = envelope({{0, 64}, {2, 50}, {12, 30}, {45, 10}, {80, 0}});
+    return in;
+}
+
 }  // namespace
 
 // Quarter-wave polynomial: the Taylor series of sin(pi t / 2) to t^9 in Q30
@@ -307,9 +346,9 @@ int32_t exp2NegQ16(int64_t xQ16) {
 
 std::vector<XmInstrument> buildInstruments() {
     std::vector<XmInstrument> all = {kick(), snare(), hat(), clap(), bass(),
-                                     pad(), arp(), lead(), bell()};
+                                     pad(), arp(), lead(), bell(), crash()};
     // A little width: percussion and the arpeggio a touch to either side.
-    const int panning[VOICE_COUNT] = {128, 124, 156, 144, 128, 128, 100, 120, 150};
+    const int panning[VOICE_COUNT] = {128, 124, 156, 144, 128, 128, 100, 120, 150, 164};
     for (int v = 0; v < VOICE_COUNT; v++) all[v].samples[0].panning = panning[v];
     return all;
 }

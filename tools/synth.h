@@ -9,7 +9,8 @@
 #include "music/xmreader.h"
 
 // 1-based instrument numbers as the patterns use them.
-enum Voice : uint8_t { KICK = 1, SNARE, HAT, CLAP, BASS, PAD, ARP, LEAD, BELL, VOICE_COUNT = BELL };
+enum Voice : uint8_t { KICK = 1, SNARE, HAT, CLAP, BASS, PAD, ARP, LEAD, BELL, CRASH,
+                       VOICE_COUNT = CRASH };
 
 int32_t sineQ15(uint32_t phase);     // sin(2 pi phase / 2^32) * 32767
 int32_t exp2NegQ16(int64_t xQ16);    // 2^(-x) * 65536 for x >= 0
