@@ -13,6 +13,7 @@
 // Prints one line a figure and "FAIL: ..." for each failed check; status 1 on any.
 //   measure_soundtrack MODULE RAW
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <cstdint>
@@ -20,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "app/musicfile.h"
-#include "app/timeline.h"
-#include "app/xmreader.h"
+#include "music/musicfile.h"
+#include "music/xmreader.h"
+#include "show/show.h"
 
 namespace {
 
@@ -31,6 +32,15 @@ constexpr int ROWS_PER_SECOND = 6;
 constexpr double TOLERANCE_MS = 20;
 constexpr double MARK_WINDOW_S = 2;
 constexpr int MARKS_WANTED = 10;
+
+// The scenes' first milliseconds, taken from the show's table at compile time, so this
+// program needs none of the scenes' code.
+constexpr std::array<int, sceneCount> sceneStarts() {
+    std::array<int, sceneCount> starts{};
+    for (int k = 0; k < sceneCount; k++) starts[(size_t)k] = sceneTable[k].window.startMs;
+    return starts;
+}
+constexpr std::array<int, sceneCount> SCENE_STARTS = sceneStarts();
 
 // Song-time onsets, in seconds, of notes that start at full level, with their volume.
 struct Onset {
@@ -254,7 +264,7 @@ int main(int argc, char** argv) {
     // Timing, followed moment by moment from the start so that a drift is tracked
     // rather than mistaken for another row.
     std::vector<double> moments = {10, 60, 120, 180, 230};
-    for (int k = 1; k < sceneCount; k++) moments.push_back(timeline[k].startMs / 1000.0);
+    for (int k = 1; k < sceneCount; k++) moments.push_back(SCENE_STARTS[(size_t)k] / 1000.0);
     std::sort(moments.begin(), moments.end());
     int shift = start;
     double worst = 0;
@@ -264,7 +274,7 @@ int main(int argc, char** argv) {
         double late = shift - start;
         worst = std::max(worst, std::fabs(late));
         bool scene = false;
-        for (int k = 1; k < sceneCount; k++) scene = scene || timeline[k].startMs == std::lround(moment * 1000);
+        for (int k = 1; k < sceneCount; k++) scene = scene || SCENE_STARTS[(size_t)k] == std::lround(moment * 1000);
         std::printf("timing at %6.1f s%s: %+5.0f ms\n", moment, scene ? " (scene start)" : "", late);
     }
     std::printf("timing: worst %.0f ms\n", worst);
@@ -283,7 +293,7 @@ int main(int argc, char** argv) {
     std::printf("scene marks: 75th percentile of %zu half-second moments %.2f dB\n", sorted.size(), p75);
     int marked = 0;
     for (int k = 1; k < sceneCount; k++) {
-        double t = timeline[k].startMs / 1000.0;
+        double t = SCENE_STARTS[(size_t)k] / 1000.0;
         double d = spectralChange(spectra, t + start / 1000.0);
         double rank = (double)(std::lower_bound(sorted.begin(), sorted.end(), d) - sorted.begin()) /
                       (double)sorted.size() * 100;
