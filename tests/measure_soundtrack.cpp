@@ -97,7 +97,8 @@ std::vector<Onset> sharpOnsets(const XmModule& m) {
 }
 
 // Onset strength in 1 ms frames: the rise of the log energy of the first difference of
-// the signal (its treble, where attacks are) over the frames just before.
+// the signal (its treble, where attacks are) over the loudest of the 30 ms before, so
+// that the later bursts of a clap ringing on the same row are no new onset.
 std::vector<double> onsetStrength(const std::vector<double>& mono) {
     size_t frames = mono.size() * 1000 / RATE;
     std::vector<double> level(frames);
@@ -111,8 +112,8 @@ std::vector<double> onsetStrength(const std::vector<double>& mono) {
         level[f] = std::log(e);
     }
     std::vector<double> rise(frames);
-    for (size_t f = 8; f < frames; f++) {
-        double before = *std::max_element(&level[f - 8], &level[f - 3]);
+    for (size_t f = 30; f < frames; f++) {
+        double before = *std::max_element(&level[f - 30], &level[f - 3]);
         rise[f] = std::max(0.0, level[f] - before);
     }
     return rise;
