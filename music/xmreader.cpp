@@ -24,28 +24,58 @@ constexpr uint32_t INSTRUMENT_HEADER_MAX = 0x7fff;
 // Players step through sample headers 40 bytes at a time whatever the instrument says.
 constexpr uint32_t SAMPLE_HEADER_SIZE = 40;
 
+// The file's bytes, reached only through reads that check their own bounds: a read of
+// bytes that are not all inside the file gives zeros and marks the reader as overrun,
+// so nothing past the end is ever read, whatever the caller checked before. need()
+// refuses a structure that does not fit, naming it; a reader that overran anyway
+// (a check missing) is refused by readXm rather than read as zeros.
 struct Reader {
     const unsigned char* data;
     size_t size;
     std::string* error;
+    bool overrun = false;
 
-    uint8_t u8(size_t at) const { return data[at]; }
-    uint16_t u16(size_t at) const { return (uint16_t)(data[at] | data[at + 1] << 8); }
-    uint32_t u32(size_t at) const {
-        return (uint32_t)data[at] | (uint32_t)data[at + 1] << 8 | (uint32_t)data[at + 2] << 16 |
-               (uint32_t)data[at + 3] << 24;
-    }
-    std::string text(size_t at, size_t length) const {
-        size_t n = 0;
-        while (n < length && data[at + n] != 0) n++;
-        return std::string((const char*)data + at, n);
-    }
+    bool fits(size_t at, uint64_t length) const { return at <= size && length <= size - at; }
     size_t left(size_t at) const { return at <= size ? size - at : 0; }
+    void copy(size_t at, size_t length, void* out) {
+        if (fits(at, length)) {
+            std::memcpy(out, data + at, length);
+        } else {
+            std::memset(out, 0, length);
+            overrun = true;
+        }
+    }
+    uint8_t u8(size_t at) {
+        uint8_t b;
+        copy(at, 1, &b);
+        return b;
+    }
+    uint16_t u16(size_t at) {
+        uint8_t b[2];
+        copy(at, 2, b);
+        return (uint16_t)(b[0] | b[1] << 8);
+    }
+    uint32_t u32(size_t at) {
+        uint8_t b[4];
+        copy(at, 4, b);
+        return (uint32_t)b[0] | (uint32_t)b[1] << 8 | (uint32_t)b[2] << 16 | (uint32_t)b[3] << 24;
+    }
+    // A zero-padded text field: up to its first zero byte.
+    std::string text(size_t at, size_t length) {
+        std::string s(length, '\0');
+        copy(at, length, &s[0]);
+        s.resize(std::strlen(s.c_str()));
+        return s;
+    }
+    // Whether the file holds these bytes at at; a file too short for them does not.
+    bool holds(size_t at, const char* bytes, size_t length) const {
+        return fits(at, length) && std::memcmp(data + at, bytes, length) == 0;
+    }
 
     bool fail(const char* format, ...) const __attribute__((format(printf, 2, 3)));
     // True when [at, at + length) lies inside the file; otherwise fails naming what.
     bool need(size_t at, uint64_t length, const char* what) const {
-        if (at <= size && length <= size - at) return true;
+        if (fits(at, length)) return true;
         return fail("%s (%llu bytes at %zu) exceeds file (%zu left)", what,
                     (unsigned long long)length, at, left(at));
     }
@@ -66,10 +96,11 @@ bool Reader::fail(const char* format, ...) const {
 // libmikmod offers a file to each of its loaders in turn and the MOD, S3M and STM ones
 // come before XM: an XM with their signature where they look (byte 1080, byte 44,
 // bytes 20-27 of the song name) would be read by another format's loader.
-bool hasOtherSignature(const Reader& r) {
+bool hasOtherSignature(Reader& r) {
     auto digit = [](unsigned char c) { return c >= '0' && c <= '9'; };
-    if (r.size >= 1084) {
-        const unsigned char* id = r.data + 1080;
+    if (r.fits(1080, 4)) {
+        unsigned char id[4];
+        r.copy(1080, 4, id);
         for (const char* s : {"M.K.", "M!K!", "M&K!", "N.T.", "OKTA", "OCTA", "CD81"})
             if (std::memcmp(id, s, 4) == 0) return true;
         for (const char* s : {"FLT", "EXO", "TDZ", "FA0"})
@@ -77,16 +108,16 @@ bool hasOtherSignature(const Reader& r) {
         if (digit(id[0]) && std::memcmp(id + 1, "CHN", 3) == 0) return true;
         if (digit(id[0]) && digit(id[1]) && id[2] == 'C' && (id[3] == 'H' || id[3] == 'N')) return true;
     }
-    if (std::memcmp(r.data + 44, "SCRM", 4) == 0) return true;
+    if (r.holds(44, "SCRM", 4)) return true;
     for (const char* s : {"!Scream!", "BMOD2STM", "WUZAMOD!", "SWavePro"})
-        if (std::memcmp(r.data + 20, s, 8) == 0) return true;
+        if (r.holds(20, s, 8)) return true;
     return false;
 }
 
-bool readHeader(const Reader& r, XmModule* m, size_t* patternsAt, int* patternCount,
+bool readHeader(Reader& r, XmModule* m, size_t* patternsAt, int* patternCount,
                 int* instrumentCount) {
     if (!r.need(0, PREAMBLE_SIZE + HEADER_FIXED, "header")) return false;
-    if (std::memcmp(r.data, "Extended Module: ", 17) != 0)
+    if (!r.holds(0, "Extended Module: ", 17))
         return r.fail("not an XM file (no \"Extended Module: \" id)");
     if (r.u8(37) != 0x1a) return r.fail("byte 37 is 0x%02x, not 0x1a", r.u8(37));
     uint16_t version = r.u16(58);
@@ -121,8 +152,8 @@ bool readHeader(const Reader& r, XmModule* m, size_t* patternsAt, int* patternCo
         return r.fail("header size %u is not %u", headerSize, SONG_HEADER_SIZE);
     if (!r.need(PREAMBLE_SIZE, headerSize, "header")) return false;
 
-    m->orders.assign(r.data + PREAMBLE_SIZE + HEADER_FIXED,
-                     r.data + PREAMBLE_SIZE + HEADER_FIXED + songLength);
+    m->orders.resize(songLength);
+    r.copy(PREAMBLE_SIZE + HEADER_FIXED, songLength, m->orders.data());
     for (int i = 0; i < songLength; i++)
         if (m->orders[i] >= *patternCount)
             return r.fail("order %d plays pattern %d of %d", i, m->orders[i], *patternCount);
@@ -133,7 +164,7 @@ bool readHeader(const Reader& r, XmModule* m, size_t* patternsAt, int* patternCo
 // Packed cells: a byte with the top bit set says which of the five fields follow
 // (bits 0-4: note, instrument, volume, effect, parameter); any other byte is a note
 // followed by all four other fields.
-bool readPattern(const Reader& r, int index, int channels, size_t* at, XmPattern* p) {
+bool readPattern(Reader& r, int index, int channels, size_t* at, XmPattern* p) {
     if (!r.need(*at, PATTERN_HEADER_MIN, "pattern header")) return false;
     uint32_t headerLength = r.u32(*at);
     int packing = r.u8(*at + 4);
@@ -153,7 +184,7 @@ bool readPattern(const Reader& r, int index, int channels, size_t* at, XmPattern
     p->cells.assign(cellCount, XmCell{});
     size_t end = start + packedSize;
     size_t pos = start;
-    // A packed size of 0 is an empty pattern.
+    // A packed size of 0 is rowCount empty rows (see the header).
     for (size_t c = 0; packedSize > 0 && c < cellCount; c++) {
         if (pos >= end)
             return r.fail("pattern %d packed data (%u bytes) ends at cell %zu of %zu", index,
@@ -181,7 +212,7 @@ bool readPattern(const Reader& r, int index, int channels, size_t* at, XmPattern
     return true;
 }
 
-bool readEnvelope(const Reader& r, int instrument, const char* kind, size_t pointsAt,
+bool readEnvelope(Reader& r, int instrument, const char* kind, size_t pointsAt,
                   size_t countAt, size_t sustainAt, size_t flagsAt, XmEnvelope* e) {
     e->pointCount = r.u8(countAt);
     e->sustainPoint = r.u8(sustainAt);
@@ -214,7 +245,7 @@ bool readEnvelope(const Reader& r, int instrument, const char* kind, size_t poin
     return true;
 }
 
-bool readSampleHeader(const Reader& r, int instrument, int index, size_t at, XmSample* s,
+bool readSampleHeader(Reader& r, int instrument, int index, size_t at, XmSample* s,
                       uint32_t* bytes) {
     *bytes = r.u32(at);
     uint32_t loopStart = r.u32(at + 4);
@@ -251,7 +282,7 @@ bool readSampleHeader(const Reader& r, int instrument, int index, size_t at, XmS
     return true;
 }
 
-void decodeSample(const Reader& r, size_t at, uint32_t bytes, XmSample* s) {
+void decodeSample(Reader& r, size_t at, uint32_t bytes, XmSample* s) {
     if (s->sixteenBit) {
         s->pcm.resize(bytes / 2);
         int16_t value = 0;
@@ -263,7 +294,7 @@ void decodeSample(const Reader& r, size_t at, uint32_t bytes, XmSample* s) {
     }
 }
 
-bool readInstrument(const Reader& r, int index, size_t* at, XmInstrument* in) {
+bool readInstrument(Reader& r, int index, size_t* at, XmInstrument* in) {
     size_t q = *at;
     if (!r.need(q, INSTRUMENT_HEADER_MIN, "instrument header")) return false;
     uint32_t headerSize = r.u32(q);
@@ -288,7 +319,7 @@ bool readInstrument(const Reader& r, int index, size_t* at, XmInstrument* in) {
     if (sampleHeaderSize != SAMPLE_HEADER_SIZE)
         return r.fail("instrument %d sample header size %u is not %u", index, sampleHeaderSize,
                       SAMPLE_HEADER_SIZE);
-    std::memcpy(in->sampleForNote, r.data + q + 33, 96);
+    r.copy(q + 33, 96, in->sampleForNote);
     if (!readEnvelope(r, index, "volume", q + 129, q + 225, q + 227, q + 233, &in->volumeEnvelope) ||
         !readEnvelope(r, index, "panning", q + 177, q + 226, q + 230, q + 234, &in->panningEnvelope))
         return false;
@@ -398,6 +429,7 @@ bool readXm(const unsigned char* data, size_t size, XmModule* out, std::string* 
     m.instruments.resize(instrumentCount);
     for (int i = 0; i < instrumentCount; i++)
         if (!readInstrument(r, i + 1, &at, &m.instruments[i])) return false;
+    if (r.overrun) return r.fail("a read went past the end of the file");
     if (!checkNotesHaveSamples(r, m)) return false;
     *out = std::move(m);
     return true;

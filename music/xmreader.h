@@ -4,7 +4,10 @@
 // numbers a player looks up itself and skips when they name nothing: a cell's
 // instrument and an instrument's sample for a note. Sample lengths
 // and loops are held in sample frames (a 16-bit frame is two bytes in the file) and the
-// delta-coded sample data is decoded. Pure C++: no SDL, no GL.
+// delta-coded sample data is decoded. No read goes past the end of the data, whatever
+// its fields say. Pure C++: no SDL, no GL.
+// Empty patterns: a packed size of 0 is rowCount empty rows, as libmikmod and libxmp read
+// it (libxm reads 64 empty rows whatever the row count).
 #pragma once
 
 #include <cstddef>

@@ -153,6 +153,8 @@ TEST(XmReader, ReadsBackEverythingTheWriterWrote) {
     }
 }
 
+// Each prefix is a heap block of exactly its size, so the sanitized build reports any
+// read past the end of it.
 TEST(XmReader, RefusesEveryTruncation) {
     std::vector<unsigned char> bytes = writeXm(fullModule());
     for (size_t n = 0; n < bytes.size(); n++) {
