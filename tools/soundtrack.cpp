@@ -56,9 +56,12 @@ struct Score {
     void keyOff(int channel, int row) {
         if (row >= 0 && row < rows && at(channel, row).note == 0) at(channel, row) = XmCell{XM_KEY_OFF, 0, 0, 0, 0};
     }
-    // Volume 0 at once: a note stopped dead where a key-off would let it fade.
+    // Volume 0 at once (beside a key-off already there): a note stopped dead where a
+    // key-off alone would let it fade.
     void silence(int channel, int row) {
-        if (row >= 0 && row < rows && at(channel, row).note == 0) at(channel, row) = XmCell{0, 0, 0x10, 0, 0};
+        if (row < 0 || row >= rows) return;
+        XmCell& c = at(channel, row);
+        if (c.note == 0 || c.note == XM_KEY_OFF) c.volume = 0x10;
     }
 };
 
