@@ -1,7 +1,7 @@
 #!/bin/bash
 # End-to-end checks of velmorashine-capture. One case per CTest test:
 #   capture_test.sh CASE BUILD_DIR SOURCE_DIR
-# CASE: arguments | repeatable | program | video | sheet | interrupt. Exit 77 means skipped.
+# CASE: arguments | repeatable | program | video | sheet | interrupt | full_disk. Exit 77 means skipped.
 set -u
 case_name=$1
 build=$2
@@ -40,7 +40,7 @@ case $case_name in
 
 arguments)
     # Each bad command: one line on standard error, a non-zero status, nothing written.
-    mkdir "$work/out"
+    mkdir "$work/out" "$work/dir.mp4"
     touch "$work/file"
     # A copy of the capture with no music.xm beside it.
     mkdir "$work/bare" && cp "$capture" "$work/bare/"
@@ -66,6 +66,12 @@ missing value|"$capture" --at
 fps zero|"$capture" --fps 0 --at 1000 --out "$work/out"
 not 4:3|"$capture" --size 1000x480 --at 1000 --out "$work/out"
 smaller than the show|"$capture" --size 320x240 --at 1000 --out "$work/out"
+larger than the limit|"$capture" --size 99999x99999 --at 1000 --out "$work/out"
+size with a blank and a sign|"$capture" --size " 640x+480" --at 1000 --out "$work/out"
+time with a sign|"$capture" --at +1000 --out "$work/out"
+video given twice|"$capture" --video "$work/out/a.mp4" --video "$work/out/b.mp4"
+fps given twice|"$capture" --fps 30 --fps 60 --at 1000 --out "$work/out"
+video naming a directory|"$capture" --video "$work/dir.mp4" --to 1000
 stills without a directory|"$capture" --at 1000
 directory is a file|"$capture" --at 1000 --out "$work/file"
 directory cannot be made|"$capture" --at 1000 --out /proc/velmorashine-capture
@@ -212,6 +218,46 @@ sheet)
         echo "scene $((s + 1)) at $t ms: thumbnail within $d of its still, label $ink dark pixels"
         s=$((s + 1))
     done
+    ;;
+
+full_disk)
+    # A 300 KiB file system: videos that fill it while ffmpeg writes (in the middle, or
+    # only its last writes, which ffmpeg alone would report as success) fail with "no
+    # video written" and leave nothing; on a full one every mode refuses before the work.
+    need ffmpeg
+    mkdir "$work/small" "$work/tmp"
+    mount -t tmpfs -o size=300k tmpfs "$work/small" 2>/dev/null ||
+        { echo "SKIP: cannot mount a small tmpfs here (needs root)" >&2; exit 77; }
+    trap 'umount "$work/small"; rm -rf "$work"' EXIT
+    # The first three fill the disk only in ffmpeg's last writes, the last one midway.
+    for video in v.mp4:0:10000 v.mkv:0:10000 v.webm:0:10000 v.mkv:30000:45000; do
+        IFS=: read -r name from to <<<"$video"
+        TMPDIR=$work/tmp "$capture" --video "$work/small/$name" --from "$from" --to "$to" \
+            2>"$work/stderr"
+        status=$?
+        [ $status -eq 1 ] || fail "$name from $from: status $status: $(cat "$work/stderr")"
+        [ "$(tail -n 1 "$work/stderr")" = "velmorashine-capture: no video written to $work/small/$name" ] ||
+            fail "$name from $from: $(cat "$work/stderr")"
+        [ -z "$(ls -A "$work/small" "$work/tmp" | grep -v ':$' | grep .)" ] ||
+            fail "$name from $from: left $(ls -A "$work/small" "$work/tmp")"
+        echo "$name, $from to $to ms: status 1, nothing left; $(grep -c '^ffmpeg: ' "$work/stderr")" \
+            "lines from ffmpeg, the first: $(grep -m 1 '^ffmpeg: ' "$work/stderr")"
+    done
+    dd if=/dev/zero of="$work/small/fill" bs=4k 2>/dev/null
+    while IFS='|' read -r label args; do
+        eval "set -- $args"
+        "$@" 2>"$work/stderr"
+        status=$?
+        [ $status -eq 2 ] || fail "$label: status $status: $(cat "$work/stderr")"
+        [ "$(wc -l <"$work/stderr")" -eq 1 ] || fail "$label: $(cat "$work/stderr")"
+        grep -q 'No space left on device' "$work/stderr" || fail "$label: $(cat "$work/stderr")"
+        [ "$(ls -A "$work/small")" = fill ] || fail "$label: left $(ls -A "$work/small")"
+        echo "full, $label: $(cat "$work/stderr")"
+    done <<EOF
+sheet|"$capture" --sheet "$work/small/s.png"
+video|"$capture" --video "$work/small/v.mp4"
+stills|"$capture" --at 1000 --out "$work/small/shots"
+EOF
     ;;
 
 interrupt)

@@ -20,10 +20,12 @@
 #include <signal.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <map>
 #include <string>
 
 #include "core/timing.h"
@@ -49,6 +51,9 @@ double nowSeconds() {
 
 namespace {
 
+// The widest frame: 8192x6144 is 151 MB of RGB, within what OSMesa draws into.
+constexpr int maxWidth = 8192;
+
 const char* usageText =
     "usage: velmorashine-capture [--fps N] [--size WxH] MODE\n"
     "  --at MS[,MS...] --out DIR    stills DIR/MMMMMM.png at those milliseconds\n"
@@ -60,7 +65,7 @@ const char* usageText =
     "  --bench                      frame and initialiser timings of every scene\n"
     "options:\n"
     "  --fps N         frame k is drawn at t = floor(k * 1000 / N) ms (default 60)\n"
-    "  --size WxH      a 4:3 frame of at least 640x480 (default 640x480); point sizes\n"
+    "  --size WxH      a 4:3 frame from 640x480 to 8192x6144 (default 640x480); point sizes\n"
     "                  and line widths grow with it unless --pixel-widths is given\n"
     "  --pixel-widths  keep GL's point sizes and line widths in pixels at any size\n"
     "  --draw-all      draw every earlier frame in full as the program does (slow; by\n"
@@ -68,8 +73,9 @@ const char* usageText =
     "                  into one pixel)\n"
     "Times are milliseconds of the show, 0 to 245000.\n";
 
+// Digits only: strtol alone would also take leading blanks and a sign.
 bool parseInt(const char* s, long low, long high, int& out) {
-    if (s == nullptr || *s == '\0') return false;
+    if (s == nullptr || !(*s >= '0' && *s <= '9')) return false;
     char* end = nullptr;
     errno = 0;
     long v = std::strtol(s, &end, 10);
@@ -95,6 +101,7 @@ int parseOptions(int argc, char** argv, Options& o) {
         o.mode = m;
         return true;
     };
+    std::map<std::string, std::string> given;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -103,6 +110,16 @@ int parseOptions(int argc, char** argv, Options& o) {
         if (takesValue && value == nullptr) {
             say("%s needs a value", a.c_str());
             return 2;
+        }
+        // Each option with one value is given once (--at adds to its list): a second
+        // --video would otherwise silently replace the first.
+        if (takesValue && a != "--at") {
+            auto seen = given.find(a);
+            if (seen != given.end()) {
+                say("%s is given twice ('%s' and '%s')", a.c_str(), seen->second.c_str(), value);
+                return 2;
+            }
+            given[a] = value;
         }
         if (a == "--help" || a == "-h") {
             std::fputs(usageText, stdout);
@@ -114,19 +131,24 @@ int parseOptions(int argc, char** argv, Options& o) {
                 return 2;
             }
         } else if (a == "--size") {
-            int w = 0, h = 0;
             std::string v = value;
             size_t x = v.find('x');
-            if (x == std::string::npos || !parseInt(v.substr(0, x).c_str(), 1, 8192, w) ||
-                !parseInt(v.substr(x + 1).c_str(), 1, 8192, h)) {
-                say("--size wants WIDTHxHEIGHT, not '%s'", value);
+            int w = 0, h = 0;
+            if (x == std::string::npos || !parseInt(v.substr(0, x).c_str(), 0, INT_MAX, w) ||
+                !parseInt(v.substr(x + 1).c_str(), 0, INT_MAX, h)) {
+                say("--size wants WIDTHxHEIGHT in digits, like 1280x960, not '%s'", value);
                 return 2;
             }
             // 4:3 as the show's projection and text expect; a multiple of 8 wide keeps
             // both sides even for the video encoders.
+            if (w > maxWidth || h > maxWidth * 3 / 4) {
+                say("--size %s: the largest frame is %dx%d", value, maxWidth, maxWidth * 3 / 4);
+                return 2;
+            }
             if (w * 3 != h * 4 || w < 640 || w % 8 != 0) {
                 say("--size %s: the frame must be 4:3, at least 640x480 and a multiple of 8 "
-                    "wide (640x480, 800x600, 1280x960, 1600x1200, ...)", value);
+                    "wide (640x480, 800x600, 1280x960, 1600x1200, ... %dx%d)", value, maxWidth,
+                    maxWidth * 3 / 4);
                 return 2;
             }
             o.width = w;

@@ -40,17 +40,20 @@ bool canCreateIn(const std::string& dir) {
 
 bool prepareDirectory(const std::string& dir) {
     struct stat st;
+    bool made = false;
     if (stat(dir.c_str(), &st) != 0) {
         if (mkdir(dir.c_str(), 0755) != 0) {
             say("cannot create the directory %s: %s", dir.c_str(), std::strerror(errno));
             return false;
         }
+        made = true;
     } else if (!S_ISDIR(st.st_mode)) {
         say("%s is not a directory", dir.c_str());
         return false;
     }
     if (!canCreateIn(dir)) {
         say("cannot write files in %s: %s", dir.c_str(), std::strerror(errno));
+        if (made) rmdir(dir.c_str());
         return false;
     }
     return true;

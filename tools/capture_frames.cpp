@@ -19,18 +19,6 @@
 #include "show/frame.h"
 #include "tools/capture_gl.h"
 
-int64_t frameTime(int64_t k, int fps) {
-    return k * 1000 / fps;
-}
-
-int64_t firstFrameAtOrAfter(int64_t t, int fps) {
-    return (t * fps + 999) / 1000;
-}
-
-int64_t lastFrameAtOrBefore(int64_t t, int fps) {
-    return t * fps / 1000;
-}
-
 bool framesBetween(const Options& o, int64_t& first, int64_t& last) {
     first = firstFrameAtOrAfter(o.fromMs, o.fps);
     last = firstFrameAtOrAfter(o.toMs, o.fps) - 1;

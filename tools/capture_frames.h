@@ -8,12 +8,8 @@
 
 #include "show/startup.h"
 #include "tools/capture.h"
+#include "tools/frame_times.h"
 
-int64_t frameTime(int64_t k, int fps);
-// The first frame at or after t.
-int64_t firstFrameAtOrAfter(int64_t t, int fps);
-// The last frame at or before t.
-int64_t lastFrameAtOrBefore(int64_t t, int fps);
 // The frames first..last of from <= t < to (--from/--to); false, after saying so, when no
 // frame lies in that range.
 bool framesBetween(const Options& o, int64_t& first, int64_t& last);
