@@ -184,7 +184,8 @@ video)
 
 sheet)
     # Layout and labels: 4 x 3 cells of a 320 x 240 thumbnail over a 28-pixel label, 16
-    # pixels apart. Each thumbnail is its still at half size, each label has ink.
+    # pixels apart. Each thumbnail is its still at half size and not blank (the default
+    # moments are ones where each scene is fully drawn), each label has ink.
     need compare convert identify
     # The labels are drawn in the show's font; a placeholder atlas (all zeros, a few
     # hundred bytes of source) draws nothing, so their ink is checked with a real one.
@@ -196,17 +197,22 @@ sheet)
     "$capture" --fps 4 --sheet "$work/sheet.png" 2>/dev/null || fail "sheet failed"
     size=$(identify -format '%wx%h' "$work/sheet.png")
     [ "$size" = "1360x868" ] || fail "sheet is $size, not 1360x868"
-    middles="19000 51500 80000 99500 112500 125500 138500 152000 165500 185000 211750 234500"
-    "$capture" --fps 4 --at "$(echo $middles | tr ' ' ',')" --out "$work/mid" 2>/dev/null ||
+    defaults="12000 51500 76000 99500 112500 125500 138500 152000 165500 185000 205000 234500"
+    "$capture" --fps 4 --at "$(echo $defaults | tr ' ' ',')" --out "$work/mid" 2>/dev/null ||
         fail "stills failed"
     s=0
-    for t in $middles; do
+    for t in $defaults; do
         x=$((16 + (s % 4) * 336))
         y=$((16 + (s / 4) * 284))
         convert "$work/sheet.png" -crop "320x240+$x+$y" +repage "$work/thumb.png"
         convert "$work/mid/$(printf '%06d' "$t").png" -filter box -resize 50% "$work/half.png"
         d=$(largest_difference "$work/thumb.png" "$work/half.png")
         [ "$d" -le 1 ] || fail "scene $((s + 1)): thumbnail differs from its still by $d"
+        # Pixels of the thumbnail visibly darker than the white background.
+        drawn=$(convert "$work/thumb.png" -colorspace gray -threshold 98% -negate \
+            -format '%[fx:mean*w*h]' info:)
+        awk -v n="$drawn" 'BEGIN { exit !(n > 200) }' ||
+            fail "scene $((s + 1)) at $t ms: the thumbnail is blank ($drawn pixels drawn)"
         ink=$(convert "$work/sheet.png" -crop "320x28+$x+$((y + 240))" -threshold 50% \
             -negate -format '%[fx:mean*w*h]' info:)
         if [ "$placeholder_font" = no ]; then
@@ -215,7 +221,8 @@ sheet)
         # The frame round the thumbnail is grey.
         edge=$(convert "$work/sheet.png" -crop "1x1+$((x - 1))+$((y + 100))" -format '%[fx:int(255*r)]' info:)
         [ "$edge" = 160 ] || fail "scene $((s + 1)): no frame round the thumbnail ($edge)"
-        echo "scene $((s + 1)) at $t ms: thumbnail within $d of its still, label $ink dark pixels"
+        echo "scene $((s + 1)) at $t ms: thumbnail within $d of its still, $drawn pixels drawn," \
+            "label $ink dark pixels"
         s=$((s + 1))
     done
     ;;

@@ -1,6 +1,6 @@
-// --sheet: a contact sheet, a PNG of every scene's frame at the middle of its window (or
-// at twelve --at times) at half size, four across and three down, each labelled with
-// the scene's number and the frame's time.
+// --sheet: a contact sheet, a PNG of every scene's frame at a moment where it is fully
+// drawn (or at twelve --at times) at half size, four across and three down, each
+// labelled with the scene's number and the frame's time.
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -19,6 +19,14 @@
 #include "tools/capture_gl.h"
 
 namespace {
+
+// The default moment of each scene: one where it is fully drawn. The middles of the
+// windows will not do: scenes 1, 3 and 11 are white there (between two lines of the
+// credits, between two fractals, between two quarters).
+constexpr int sheetMoments[] = {12000,  51500,  76000,  99500,  112500, 125500,
+                                138500, 152000, 165500, 185000, 205000, 234500};
+static_assert(sizeof sheetMoments / sizeof sheetMoments[0] == sceneCount,
+              "one moment per scene");
 
 constexpr int sheetColumns = 4;
 constexpr int sheetRows = 3;
@@ -69,8 +77,7 @@ int runSheet(const Options& o) {
     std::vector<std::vector<uint8_t>> thumbs(sceneCount);
     int64_t last = 0;
     for (int s = 0; s < sceneCount; s++) {
-        int middle = (sceneTable[s].window.startMs + sceneTable[s].window.endMs) / 2;
-        int t = o.stills.empty() ? middle : o.stills[(size_t)s];
+        int t = o.stills.empty() ? sheetMoments[s] : o.stills[(size_t)s];
         frames.push_back(lastFrameAtOrBefore(t, o.fps));
         last = std::max(last, frames.back());
     }
