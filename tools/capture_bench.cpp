@@ -59,6 +59,17 @@ int runBench(const Options& o) {
                 "its own arithmetic plus Mesa's front end; finish = glFinish after it: the\n"
                 "rasteriser completing the frame; ms median / 95th percentile)\n");
     std::printf("scene  frames    fps |  total ms    | render ms    | finish ms\n");
+    std::fflush(stdout);
+    // Progress on standard error, which stays on the terminal when the table goes to a file.
+    FrameProgress progress;
+    for (int s = 0; s < sceneCount; s++) {
+        const SceneWindow& w = sceneTable[s].window;
+        for (int64_t k = firstFrameAtOrAfter(w.startMs, o.fps);
+             k <= lastFrameAtOrBefore(w.endMs, o.fps); k++) {
+            progress.plan((int)frameTime(k, o.fps), FrameKind::full, s + 1);
+        }
+    }
+    progress.begin("bench", progress.total, o.width, o.height);
     std::vector<double> total, render, finish;
     for (int s = 0; s < sceneCount; s++) {
         const SceneWindow& w = sceneTable[s].window;
@@ -79,6 +90,7 @@ int runBench(const Options& o) {
             render.push_back((b - a) * 1000.0);
             finish.push_back((c - b) * 1000.0);
             total.push_back((c - a) * 1000.0);
+            progress.step(t, FrameKind::full, c - a, s + 1);
         }
         double median = percentile(total, 0.5);
         std::printf("%5d %7zu %6.0f | %5.2f %6.2f | %5.2f %6.2f | %5.2f %6.2f\n", s + 1,
@@ -88,6 +100,7 @@ int runBench(const Options& o) {
         std::fflush(stdout);
     }
 
+    progress.finish();
     std::printf("\nStart-up (main's order)\n  font and waiting frame %8.1f ms\n", fontMs);
     double initTotal = 0.0;
     for (int k : sceneInitOrder) {

@@ -8,6 +8,7 @@
 // comparing stays readable.
 #include "tools/capture_cleanup.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,6 +38,9 @@ std::atomic<char*> files[fileSlots];
 ChildSlot children[childSlots];
 std::atomic<int> handling{0};
 volatile sig_atomic_t stderrIsTerminal = 0;
+// A copy of standard error for the handler's message, which must reach the user even
+// while the tool has pointed descriptor 2 elsewhere (SDL's chatter into /dev/null).
+volatile sig_atomic_t messageFd = STDERR_FILENO;
 
 static_assert(std::atomic<char*>::is_always_lock_free, "the handler needs lock-free slots");
 static_assert(std::atomic<pid_t>::is_always_lock_free, "the handler needs lock-free slots");
@@ -101,7 +105,7 @@ void removeFiles(bool freeNames) {
 void writeStderr(const char* s) {
     size_t left = std::strlen(s);
     while (left > 0) {
-        ssize_t n = write(STDERR_FILENO, s, left);
+        ssize_t n = write(messageFd, s, left);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
         s += n;
@@ -155,6 +159,8 @@ bool addFile(const std::string& path) {
 
 void installInterruptHandlers() {
     stderrIsTerminal = isatty(STDERR_FILENO) != 0;
+    int copy = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 10);
+    if (copy >= 0) messageFd = copy;
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_handler = onInterrupt;

@@ -12,7 +12,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "core/timing.h"
 #include "draw/text.h"
@@ -47,54 +49,162 @@ const StartHooks captureStart = [] {
 
 namespace {
 
-// Frames done, total, rate and time left on one line of standard error: rewritten in
-// place on a terminal, otherwise a line every ten seconds and one at the end.
-struct Progress {
-    const char* what = "";
-    long total = 0;
-    long done = 0;
-    double started = 0.0;
-    double lastShown = 0.0;
-    bool terminal = false;
-    bool shownAny = false;
-
-    void begin(const char* label, long frames) {
-        what = label;
-        total = frames;
-        done = 0;
-        started = lastShown = nowSeconds();
-        terminal = isatty(STDERR_FILENO) != 0;
-        shownAny = false;
-    }
-
-    void step() {
-        done++;
-        double now = nowSeconds();
-        double interval = terminal ? 0.25 : 10.0;
-        if (now - lastShown >= interval) {
-            show(now, false);
-            lastShown = now;
-        }
-    }
-
-    void finish() {
-        if (shownAny || nowSeconds() - started >= 1.0) show(nowSeconds(), true);
-    }
-
-    void show(double now, bool last) {
-        double elapsed = now - started;
-        double rate = elapsed > 0.0 ? (double)done / elapsed : 0.0;
-        double left = rate > 0.0 ? (double)(total - done) / rate : 0.0;
-        std::fprintf(stderr, "%s%s: %ld/%ld frames, %.1f frames/s, %s %.0f s%s",
-                     terminal ? "\r" : "", what, done, total, rate, last ? "took" : "left",
-                     last ? elapsed : left, terminal ? "\033[K" : "\n");
-        if (terminal && last) std::fputc('\n', stderr);
-        std::fflush(stderr);
-        shownAny = true;
-    }
+// What one frame of each scene costs, in ms at 640x480 on Mesa's llvmpipe (--bench, the
+// medians of the README's table): render is the scene's own work and Mesa's front end,
+// finish the rasteriser's. Only the start of an estimate rests on them: the run's own
+// timings take over as they come.
+struct SceneCost {
+    double renderMs;
+    double finishMs;
 };
+constexpr SceneCost sceneCosts[sceneCount] = {
+    {0.33, 0.40},  {2.81, 1.84}, {6.09, 2.80},   {1.22, 4.45},  {1.02, 6.65},  {24.16, 4.13},
+    {16.97, 3.63}, {25.60, 2.17}, {10.47, 7.91}, {54.16, 12.90}, {43.28, 18.89}, {12.80, 8.98},
+};
+constexpr double clearMs = 0.1;  // the base state and the clear of a frame
+
+// The last scene drawing at t (0 when none does): it names the frame's class.
+int lastScene(int t) {
+    int last = 0;
+    for (int s = 0; s < sceneCount; s++) {
+        if (isInWindow(t, sceneTable[s].window)) last = s + 1;
+    }
+    return last;
+}
+
+std::string duration(double seconds) {
+    char text[32];
+    if (seconds < 90.0) {
+        std::snprintf(text, sizeof text, "%.0f s", seconds);
+    } else {
+        long s = std::lround(seconds);
+        std::snprintf(text, sizeof text, "%ld min %02ld s", s / 60, s % 60);
+    }
+    return text;
+}
 
 }  // namespace
+
+double FrameProgress::priorMs(int t, FrameKind kind, int scene) const {
+    double ms = clearMs;
+    for (int s = 0; s < sceneCount; s++) {
+        if (scene != 0 ? s + 1 != scene : !isInWindow(t, sceneTable[s].window)) continue;
+        ms += sceneCosts[s].renderMs;
+        if (kind != FrameKind::unseen) ms += sceneCosts[s].finishMs * pixelScale;
+    }
+    return ms;
+}
+
+int FrameProgress::classOf(int t, FrameKind kind, int scene) {
+    return (scene != 0 ? scene : lastScene(t)) * 3 + (int)kind;
+}
+
+void FrameProgress::plan(int t, FrameKind kind, int scene) {
+    Class& c = classes[(size_t)classOf(t, kind, scene)];
+    c.planned++;
+    c.plannedPrior += priorMs(t, kind, scene);
+    total++;
+}
+
+void FrameProgress::begin(const char* label, long pictureCount, int width, int height) {
+    what = label;
+    pictures = pictureCount;
+    pixelScale = (double)width * (double)height / (640.0 * 480.0);
+    terminal = isatty(STDERR_FILENO) != 0;
+    started = lastShown = nowSeconds();
+    std::fprintf(stderr, "%s: %s, about %s\n", what, counts(false).c_str(),
+                 duration(secondsLeft()).c_str());
+    std::fflush(stderr);
+}
+
+void FrameProgress::step(int t, FrameKind kind, double seconds, int scene) {
+    Class& c = classes[(size_t)classOf(t, kind, scene)];
+    c.done++;
+    c.doneSeconds += seconds;
+    c.donePrior += priorMs(t, kind, scene);
+    done++;
+    double now = nowSeconds();
+    if (now - lastShown >= (terminal ? 0.25 : 10.0)) {
+        show(now);
+        lastShown = now;
+    }
+}
+
+// Each class of frames measured often enough costs what it cost so far; the others what
+// their scenes' costs predict, corrected by how this run compares with them: measured
+// = a + b * predicted per frame, fitted over the classes measured (a is what every frame
+// adds here: the read-back, the encoder or the PNG; b the machine's speed).
+double FrameProgress::secondsLeft() const {
+    constexpr long enough = 3;
+    double sw = 0, sp = 0, sm = 0, spp = 0, spm = 0;
+    for (const Class& c : classes) {
+        if (c.done < enough) continue;
+        double w = (double)c.done, p = c.donePrior / w, m = c.doneSeconds * 1000.0 / w;
+        sw += w;
+        sp += w * p;
+        sm += w * m;
+        spp += w * p * p;
+        spm += w * p * m;
+    }
+    double a = 0.0, b = 1.0;
+    if (sw > 0.0) {
+        double meanP = sp / sw, meanM = sm / sw;
+        double spread = spp / sw - meanP * meanP;
+        if (spread > 0.01 * meanP * meanP) b = (spm / sw - meanP * meanM) / spread;
+        if (spread <= 0.01 * meanP * meanP || b < 0.2 || b > 5.0) {
+            // One kind of frame measured so far: take the machine to be as fast as the
+            // table's, and the difference as what each frame adds.
+            b = 1.0;
+        }
+        a = std::max(0.0, meanM - b * meanP);
+    }
+    double ms = 0.0;
+    for (const Class& c : classes) {
+        long left = c.planned - c.done;
+        if (left <= 0) continue;
+        if (c.done >= enough) {
+            ms += (double)left * c.doneSeconds * 1000.0 / (double)c.done;
+        } else {
+            double prior = c.plannedPrior / (double)c.planned;
+            ms += (double)left * (a + b * prior);
+        }
+    }
+    return ms / 1000.0;
+}
+
+std::string FrameProgress::counts(bool finished) const {
+    char text[96];
+    bool history = pictures != total;
+    if (finished) {
+        std::snprintf(text, sizeof text, history ? "drew %ld frames for %ld pictures" : "%ld frames",
+                      total, pictures);
+    } else if (done == 0) {
+        std::snprintf(text, sizeof text, history ? "%ld frames to draw for %ld pictures"
+                                                 : "%ld frames to draw", total, pictures);
+    } else {
+        std::snprintf(text, sizeof text, history ? "drawn %ld of %ld frames for %ld pictures"
+                                                 : "%ld of %ld frames", done, total, pictures);
+    }
+    return text;
+}
+
+void FrameProgress::show(double now) {
+    double elapsed = now - started;
+    std::fprintf(stderr, "%s%s: %s, %.1f frames/s, about %s left%s", terminal ? "\r" : "",
+                 what, counts(false).c_str(), elapsed > 0.0 ? (double)done / elapsed : 0.0,
+                 duration(secondsLeft()).c_str(), terminal ? "\033[K" : "\n");
+    std::fflush(stderr);
+    lineOpen = terminal;
+}
+
+void FrameProgress::finish() {
+    double elapsed = nowSeconds() - started;
+    std::fprintf(stderr, "%s%s: %s in %s%s\n", lineOpen ? "\r" : "", what,
+                 done == total ? counts(true).c_str() : counts(false).c_str(),
+                 duration(elapsed).c_str(), lineOpen ? "\033[K" : "");
+    std::fflush(stderr);
+    lineOpen = false;
+}
 
 bool runFrames(const Options& o, int64_t last, const std::vector<uint8_t>& wanted,
                const FrameSink& sink, const char* label) {
@@ -105,19 +215,25 @@ bool runFrames(const Options& o, int64_t last, const std::vector<uint8_t>& wante
             for (int64_t j = std::max<int64_t>(0, k - 2); j <= k; j++) draw[j] = 1;
         }
     }
-    long total = 0;
-    for (int64_t k = 0; k <= last; k++) total += draw[k];
-
-    Progress progress;
-    progress.begin(label, total);
+    auto kindOf = [&](int64_t k) {
+        return wanted[k] ? FrameKind::picture : o.drawAll ? FrameKind::full : FrameKind::unseen;
+    };
+    FrameProgress progress;
+    long pictures = 0;
+    for (int64_t k = 0; k <= last; k++) {
+        if (draw[k]) progress.plan((int)frameTime(k, o.fps), kindOf(k));
+        pictures += wanted[k];
+    }
+    progress.begin(label, pictures, o.width, o.height);
     std::vector<uint8_t> rgb;
     for (int64_t k = 0; k <= last; k++) {
         if (!draw[k]) continue;
+        double began = nowSeconds();
         int t = (int)frameTime(k, o.fps);
-        bool unseen = !wanted[k] && !o.drawAll;
-        if (unseen) drawIntoSink();
+        FrameKind kind = kindOf(k);
+        if (kind == FrameKind::unseen) drawIntoSink();
         drawFrame(t);
-        if (unseen) drawIntoPicture();
+        if (kind == FrameKind::unseen) drawIntoPicture();
         if (wanted[k]) {
             readFrame(o.width, o.height, rgb);
             if (!sink(k, t, rgb)) {
@@ -125,9 +241,8 @@ bool runFrames(const Options& o, int64_t last, const std::vector<uint8_t>& wante
                 return false;
             }
         }
-        progress.step();
+        progress.step(t, kind, nowSeconds() - began);
     }
     progress.finish();
     return true;
 }
-

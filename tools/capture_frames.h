@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "show/show.h"
 #include "show/startup.h"
 #include "tools/capture.h"
 #include "tools/frame_times.h"
@@ -16,6 +18,45 @@ bool framesBetween(const Options& o, int64_t& first, int64_t& last);
 
 // The show's start-up with the waiting frame finished by the renderer instead of swapped.
 extern const StartHooks captureStart;
+
+// How a frame is drawn: into the one-pixel framebuffer, in full but not kept (--draw-all),
+// or in full and handed on as a picture.
+enum class FrameKind { unseen = 0, full = 1, picture = 2 };
+
+// The progress of a run on standard error: a line when it starts (the frames to draw and
+// an estimate of the time), then frames done, rate and time left (rewritten in place on
+// a terminal, otherwise a line every ten seconds), and a line at the end. Where frames
+// are drawn only for the pictures after them it says "drawn N of T frames for M
+// pictures". The time left is estimated per class of frames (the last scene drawing and
+// how the frame is drawn): from each class's own timings once it has some, before that
+// from the scenes' relative costs scaled to this run.
+struct FrameProgress {
+    // Every frame of the run, before begin. scene 1..12: that scene alone draws at t
+    // (the benchmark), 0: every scene whose window holds t (the show).
+    void plan(int t, FrameKind kind, int scene = 0);
+    void begin(const char* label, long pictures, int width, int height);
+    // A frame drawn at t, done in seconds.
+    void step(int t, FrameKind kind, double seconds, int scene = 0);
+    void finish();
+
+    struct Class {
+        long planned = 0, done = 0;
+        double plannedPrior = 0.0, donePrior = 0.0;  // the scenes' predicted ms, summed
+        double doneSeconds = 0.0;
+    };
+    Class classes[(sceneCount + 1) * 3];
+    const char* what = "";
+    long total = 0, done = 0, pictures = 0;
+    double pixelScale = 1.0;
+    double started = 0.0, lastShown = 0.0;
+    bool terminal = false, lineOpen = false;
+
+    double priorMs(int t, FrameKind kind, int scene) const;
+    static int classOf(int t, FrameKind kind, int scene);
+    double secondsLeft() const;
+    std::string counts(bool finished) const;
+    void show(double now);
+};
 
 // Receives wanted frame k, drawn at t ms, as RGB rows from the top (see runFrames).
 using FrameSink = std::function<bool(int64_t k, int t, const std::vector<uint8_t>& rgb)>;
