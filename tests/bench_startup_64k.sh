@@ -3,7 +3,8 @@
 # starting the executable to its first frame of the show (the display and the audio
 # opened, the module loaded or composed, the font, the waiting frame, every scene
 # initialiser, the music started). Prints the median of RUNS runs of each under Xvfb,
-# audio to SDL's dummy driver. Run by hand, not a test:
+# audio to SDL's dummy driver; the fastest run shows the cost best on a busy machine.
+# Run by hand, not a test:
 #   tests/bench_startup_64k.sh BUILD [RUNS]
 set -eu
 build=$(cd "$1" && pwd)
@@ -13,9 +14,11 @@ xvfb-run -a -s "-screen 0 640x480x24" sh -c '
     runs=$2
     work=$(mktemp -d)
     trap "rm -rf \"$work\"" EXIT
-    for program in velmorashine velmorashine-64k; do
-        : >"$work/$program.ms"
-        for i in $(seq 1 "$runs"); do
+    : >"$work/velmorashine.ms"
+    : >"$work/velmorashine-64k.ms"
+    # Taken in turns, so both see the same load.
+    for i in $(seq 1 "$runs"); do
+        for program in velmorashine velmorashine-64k; do
             rm -rf "$work/pause" && mkdir "$work/pause"
             started=$(date +%s%N)
             SDL_AUDIODRIVER=dummy VELMORA_TICK_STEP=122500 VELMORA_PAUSE_AT=2 \
@@ -31,6 +34,8 @@ xvfb-run -a -s "-screen 0 640x480x24" sh -c '
             wait $pid
             echo $(((shown - started) / 1000000)) >>"$work/$program.ms"
         done
-        median=$(sort -n "$work/$program.ms" | awk "{ v[NR] = \$1 } END { print v[int((NR + 1) / 2)] }")
-        echo "$program: first frame after $median ms (median of $runs; all: $(sort -n "$work/$program.ms" | tr "\n" " "))"
+    done
+    for program in velmorashine velmorashine-64k; do
+        sort -n "$work/$program.ms" | awk -v p=$program -v n=$runs "{ v[NR] = \$1 }
+            END { printf \"%s: first frame after %d ms (median of %d), fastest %d ms\\n\", p, v[int((NR + 1) / 2)], n, v[1] }"
     done' sh "$build" "$runs"
