@@ -56,8 +56,9 @@ size)
 damaged)
     # A byte in the middle of the compressed show flipped: the CRC or the decoder sees it.
     cp "$packed" "$work/broken"
-    size=$(stat -c %s "$packed")
-    at=$((size / 2))
+    start=$(LC_ALL=C grep -obUaP '\xfd7zXZ\x00' "$packed" | head -n 1 | cut -d: -f1)
+    [ -n "$start" ] || fail "no xz stream in $packed"
+    at=$((start + $(stat -c %s "$build/app/64k/velmorashine.xz") / 2))
     byte=$(od -A n -t u1 -j $at -N 1 "$packed" | tr -d ' ')
     printf "$(printf '\\%03o' $(((byte + 1) % 256)))" |
         dd of="$work/broken" bs=1 seek=$at conv=notrunc 2>/dev/null
