@@ -92,8 +92,12 @@ repeatable)
     # sequence, and the frames skipped or discarded before a still change nothing: with
     # every earlier frame drawn in full the still is the same.
     for run in a b; do
-        "$capture" --fps 4 --at "$list" --out "$work/$run" 2>/dev/null || fail "stills run $run"
+        "$capture" --fps 4 --at "$list" --out "$work/$run" 2>"$work/log" || fail "stills run $run"
     done
+    # The frames drawn only for the pictures after them are counted as such.
+    grep -q '^stills: drew [0-9]* frames for 13 pictures in ' "$work/log" ||
+        fail "progress: $(cat "$work/log")"
+    echo "progress: $(tail -n 1 "$work/log")"
     for t in $moments; do
         name=$(printf '%06d.png' "$t")
         cmp -s "$work/a/$name" "$work/b/$name" || fail "$name differs between two runs"
@@ -179,6 +183,19 @@ video)
         awk -v r="$rms" 'BEGIN { exit !(r > -40) }' || fail "$format: silent (RMS $rms dB)"
         awk -v d="$seconds" 'BEGIN { exit !(d > 4.95 && d < 5.1) }' ||
             fail "$format: sound lasts $seconds s"
+    done
+    # Names ffmpeg would read as a protocol or an option are plain files.
+    mkdir "$work/names"
+    for name in pipe:1.mkv file:x.mp4 -y.mp4; do
+        (cd "$work/names" && "$work/bin/velmorashine-capture" --video "$name" --from 160000 \
+            --to 160500 >"$work/stdout" 2>"$work/log") || fail "$name: $(cat "$work/log")"
+        [ ! -s "$work/stdout" ] || fail "$name: the video went to standard output"
+        [ "$(ls -A "$work/names")" = "$name" ] || fail "$name: wrote $(ls -A "$work/names")"
+        frames=$(ffprobe -v error -count_frames -select_streams v:0 \
+            -show_entries stream=nb_read_frames -of csv=p=0 "file:$work/names/$name")
+        [ "$frames" = 30 ] || fail "$name: $frames frames, not 30"
+        echo "--video $name: the file $name, $frames frames"
+        rm -f -- "$work/names/$name"
     done
     ;;
 
@@ -306,7 +323,7 @@ interrupt)
             want=$((128 + $(kill -l $sig)))
             [ $status -eq $want ] || fail "$phase, SIG$sig: exit status $status, not $want"
             [ "$(tail -n 1 "$work/stderr")" = "velmorashine-capture: interrupted" ] ||
-                fail "$phase, SIG$sig: $(cat "$work/stderr")"
+                fail "$phase, SIG$sig: $(cat "$work/stderr"; ls -lAR "$work")"
             for child in $children; do
                 [ ! -e /proc/$child ] || fail "$phase, SIG$sig: child $child is still there"
             done
