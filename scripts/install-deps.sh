@@ -21,7 +21,7 @@ case "${1:-}" in
   --package) packages="$packages $package" ;;
   --test) packages="$packages $package googletest libgtest-dev libbenchmark-dev xvfb xauth
     xdotool x11-utils imagemagick xmp sox ffmpeg libfreetype-dev fonts-dejavu-core
-    libx11-dev libxtst-dev libxfixes-dev lintian desktop-file-utils" ;;
+    libx11-dev libxtst-dev libxfixes-dev lintian desktop-file-utils procps" ;;
   *) echo "usage: $0 [--package | --test]" >&2; exit 2 ;;
 esac
 
