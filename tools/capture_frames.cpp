@@ -173,19 +173,21 @@ double FrameProgress::secondsLeft() const {
 }
 
 std::string FrameProgress::counts(bool finished) const {
-    char text[96];
     bool history = pictures != total;
+    char text[96];
     if (finished) {
-        std::snprintf(text, sizeof text, history ? "drew %ld frames for %ld pictures" : "%ld frames",
-                      total, pictures);
+        std::snprintf(text, sizeof text, "%s%ld frames", history ? "drew " : "", total);
     } else if (done == 0) {
-        std::snprintf(text, sizeof text, history ? "%ld frames to draw for %ld pictures"
-                                                 : "%ld frames to draw", total, pictures);
+        std::snprintf(text, sizeof text, "%ld frames to draw", total);
     } else {
-        std::snprintf(text, sizeof text, history ? "drawn %ld of %ld frames for %ld pictures"
-                                                 : "%ld of %ld frames", done, total, pictures);
+        std::snprintf(text, sizeof text, "%s%ld of %ld frames", history ? "drawn " : "", done,
+                      total);
     }
-    return text;
+    std::string out = text;
+    if (history) {
+        out += " for " + std::to_string(pictures) + (pictures == 1 ? " picture" : " pictures");
+    }
+    return out;
 }
 
 void FrameProgress::show(double now) {
