@@ -27,6 +27,10 @@ if [ "$case_name" = memory ]; then
         }
         exec unshare -m --propagation private env VELMORA_PRIVATE_TMP=1 sh "$0" "$@"
     fi
+    # The build may itself lie under /tmp: the files the case runs stay reachable through
+    # descriptors opened before the fresh /tmp hides them.
+    exec 3<"$packed" 4<"$shim"
+    packed=/proc/$$/fd/3 shim=/proc/$$/fd/4
     mount -t tmpfs -o noexec,mode=1777 tmpfs /tmp || { echo "FAIL: cannot mount /tmp" >&2; exit 1; }
 fi
 work=$(mktemp -d)
