@@ -296,10 +296,11 @@ interrupt)
         for _ in $(seq 1 1200); do eval "$1" && return 0; sleep 0.1; done
         return 1
     }
-    run=0
     for phase in mixing encoding sequence; do
         for sig in INT TERM HUP; do
-            run=$((run + 1))
+            # A fresh file, or the previous run's "mixing" would pass for this one's and
+            # the signal would reach the shell's child before it is the tool.
+            rm -f "$work/stderr"
             case $phase in
             mixing | encoding)
                 TMPDIR=$work/tmp "$capture" --video "$work/out/v.mp4" --from 175000 --to 195000 \
@@ -312,7 +313,7 @@ interrupt)
             esac
             pid=$!
             case $phase in
-            mixing) wait_for 'grep -q mixing "$work/stderr"' ;;
+            mixing) wait_for 'grep -qs mixing "$work/stderr"' ;;
             encoding) wait_for '[ -e "$work/out/v.mp4.part" ] && pgrep -P $pid ffmpeg >/dev/null' ;;
             sequence) wait_for '[ -n "$(ls "$work/out/seq" 2>/dev/null)" ]' ;;
             esac || fail "$phase: the run did not get there: $(cat "$work/stderr")"
