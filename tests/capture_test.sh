@@ -267,6 +267,15 @@ full_disk)
         echo "$name, $from to $to ms: status 1, nothing left; $(grep -c '^ffmpeg: ' "$work/stderr")" \
             "lines from ffmpeg, the first: $(grep -m 1 '^ffmpeg: ' "$work/stderr")"
     done
+    # The sound file does not fit where TMPDIR points.
+    TMPDIR=$work/small "$capture" --video "$work/tmp/v.mp4" --from 0 --to 5000 2>"$work/stderr"
+    status=$?
+    [ $status -eq 1 ] && grep -q 'No space left on device' "$work/stderr" &&
+        [ "$(tail -n 1 "$work/stderr")" = "velmorashine-capture: no video written to $work/tmp/v.mp4" ] ||
+        fail "TMPDIR full: status $status: $(cat "$work/stderr")"
+    [ -z "$(ls -A "$work/small" "$work/tmp" | grep -v ':$' | grep .)" ] ||
+        fail "TMPDIR full: left $(ls -A "$work/small" "$work/tmp")"
+    echo "TMPDIR full: status 1, nothing left; $(grep -m 1 'No space' "$work/stderr")"
     dd if=/dev/zero of="$work/small/fill" bs=4k 2>/dev/null
     while IFS='|' read -r label args; do
         eval "set -- $args"

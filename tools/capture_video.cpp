@@ -174,8 +174,12 @@ bool writeWav(const std::string& path, int rate, const std::vector<int16_t>& sam
     put32(f, dataBytes);
     for (int16_t s : samples) put16(f, (int)(uint16_t)s);
     bool ok = std::ferror(f) == 0;
-    if (std::fclose(f) != 0) ok = false;
-    if (!ok) say("writing %s failed", path.c_str());
+    int error = ok ? 0 : errno;
+    if (std::fclose(f) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) say("writing %s failed: %s", path.c_str(), std::strerror(error));
     return ok;
 }
 
@@ -303,19 +307,24 @@ int runVideo(const Options& o) {
     }
     samples.erase(samples.begin(), samples.begin() + (ptrdiff_t)(skip * 2));
 
-    std::string wav;
-    if (!createTemporaryFile("velmorashine-capture-", ".wav", wav)) return 1;
-    if (!writeWav(wav, rate, samples)) {
-        removeFile(wav);
+    // Every failure from here on: ffmpeg stopped, the temporary and partial files removed.
+    auto giveUp = [&]() {
+        cleanUpNow();
+        say("no video written to %s", o.file.c_str());
         return 1;
-    }
+    };
+    std::string wav;
+    if (!createTemporaryFile("velmorashine-capture-", ".wav", wav)) return giveUp();
+    if (!writeWav(wav, rate, samples)) return giveUp();
     samples = std::vector<int16_t>();
     // ffmpeg's messages (errors only, at this log level) go to a file: any of them,
     // whatever its exit status, means the video is not to be trusted.
     std::string log;
-    if (!createTemporaryFile("velmorashine-capture-", ".log", log)) {
-        removeFile(wav);
-        return 1;
+    if (!createTemporaryFile("velmorashine-capture-", ".log", log)) return giveUp();
+    int logFd = open(log.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (logFd < 0) {
+        say("cannot open %s: %s", log.c_str(), std::strerror(errno));
+        return giveUp();
     }
 
     // Every name is given to ffmpeg as a plain file ("file:"), never read as a protocol
@@ -332,30 +341,28 @@ int runVideo(const Options& o) {
     args.insert(args.end(), codec.begin(), codec.end());
     args.insert(args.end(), {"-f", container, "file:" + partial});
 
-    auto giveUp = [&]() {
-        cleanUpNow();
-        say("no video written to %s", o.file.c_str());
-        return 1;
-    };
-    if (!removeOnInterrupt(partial)) return giveUp();
     int fds[2];
-    if (pipe(fds) != 0) {
+    bool ready = removeOnInterrupt(partial);
+    if (ready && pipe(fds) != 0) {
         say("pipe: %s", std::strerror(errno));
+        ready = false;
+    }
+    if (!ready) {
+        close(logFd);
         return giveUp();
     }
     fcntl(fds[1], F_SETFD, FD_CLOEXEC);
-    int logFd = open(log.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
-    if (logFd >= 0) posix_spawn_file_actions_adddup2(&actions, logFd, STDERR_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, logFd, STDERR_FILENO);
     // Killed outright on an interrupt: its partial file is removed anyway.
     pid_t child = 0;
     bool spawned = spawnChild(args, &actions, SIGKILL, child);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[0]);
-    if (logFd >= 0) close(logFd);
+    close(logFd);
     if (!spawned) {
         close(fds[1]);
         return giveUp();
