@@ -13,11 +13,13 @@ extern uint16_t audioFormat;
 extern int audioChannels;
 extern int audioBuffers;
 
-// SDL start, hidden pointer, 640x480 full-screen OpenGL mode, caption. False when SDL
-// or the mode switch fails.
-bool initDisplay();
-// Opens audio and loads the module. Never fails the show: a device that will not open
-// prints one message, a missing module is silent.
+// SDL's video on a real display (the driver in SDL_VIDEODRIVER, else the first of X11,
+// Wayland, KMS/DRM, DirectFB that starts), hidden pointer, 640x480 full-screen OpenGL
+// mode, caption. False, with *failure saying why in a few words from SDL, when no
+// display starts or the mode switch fails.
+bool initDisplay(std::string* failure);
+// Starts SDL's audio, opens the device and loads the module. Never fails the show: audio
+// that will not start prints one message, a missing module is silent.
 bool initMusic();
 void startMusic();
 void stopMusic();
