@@ -13,12 +13,22 @@
 
 namespace {
 
+#ifdef VELMORA_64K
+#define PROGRAM "velmorashine-64k"
+#else
+#define PROGRAM "velmorashine"
+#endif
+
 const char* usageText =
-    "usage: velmorashine [--help | --version]\n"
+    "usage: " PROGRAM " [--help | --version]\n"
     "Velmorashine plays a 245-second show of twelve procedurally generated scenes in a\n"
     "640x480 full-screen OpenGL window, with a looping XM module, and exits.\n"
     "Escape, or closing the window, ends it early.\n"
+#ifdef VELMORA_64K
+    "The music is composed by the program itself.\n"
+#else
     "The music is read from %s; without it the show is silent.\n"
+#endif
     "velmorashine-capture records the show (stills, a video with its sound) and renders\n"
     "it without a screen; see velmorashine-capture --help.\n"
     "Exit status: 0 when the show was shown, 1 when no display could be opened.\n";
@@ -30,10 +40,10 @@ int writeOut(bool usage) {
         std::string music = dir.empty() ? "music.xm beside the program" : dir + "music.xm";
         std::printf(usageText, music.c_str());
     } else {
-        std::printf("velmorashine %s\n", VELMORA_VERSION);
+        std::printf(PROGRAM " %s\n", VELMORA_VERSION);
     }
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "velmorashine: cannot write to standard output: %s\n",
+        std::fprintf(stderr, PROGRAM ": cannot write to standard output: %s\n",
                      std::strerror(errno));
         return 1;
     }
@@ -51,8 +61,7 @@ int main(int argc, char** argv) {
     std::string failure;
     if (!initDisplay(&failure)) {
         std::fprintf(stderr,
-                     "velmorashine: %s; velmorashine-capture renders the show without a "
-                     "screen\n",
+                     PROGRAM ": %s; velmorashine-capture renders the show without a screen\n",
                      failure.c_str());
         SDL_Quit();
         return 1;

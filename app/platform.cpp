@@ -31,12 +31,17 @@ static std::vector<unsigned char> musicBytes;  // what music plays from, until i
 static const char* const displayDrivers[] = {"x11", "wayland", "kmsdrm", "directfb"};
 
 // Why a driver cannot start, when that is known without asking SDL: X11 needs DISPLAY,
-// and without XDG_RUNTIME_DIR the Wayland client library can only reach an absolute
-// WAYLAND_DISPLAY (otherwise it prints a complaint of its own before failing).
+// and without an absolute XDG_RUNTIME_DIR the Wayland client library can only reach an
+// absolute WAYLAND_DISPLAY (otherwise it prints a complaint of its own before failing).
 static const char* hopeless(const std::string& driver) {
-    if (driver == "x11" && std::getenv("DISPLAY") == nullptr) return "x11: DISPLAY is not set";
+    auto absent = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v == nullptr || v[0] == '\0';
+    };
+    if (driver == "x11" && absent("DISPLAY")) return "x11: DISPLAY is not set";
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if (driver == "wayland" && std::getenv("XDG_RUNTIME_DIR") == nullptr &&
+    if (driver == "wayland" && (runtime == nullptr || runtime[0] != '/') &&
         (wayland == nullptr || wayland[0] != '/'))
         return "wayland: XDG_RUNTIME_DIR is not set";
     return nullptr;

@@ -48,7 +48,7 @@ target_compile_definitions(velmorashine-64k-unpacked PRIVATE VELMORA_64K)
 target_compile_options(velmorashine-64k-unpacked PRIVATE ${VELMORA_64K_COMPILE})
 target_link_options(velmorashine-64k-unpacked PRIVATE ${VELMORA_64K_LINK})
 target_link_libraries(velmorashine-64k-unpacked PRIVATE PkgConfig::SDL_MIXER PkgConfig::SDL
-  PkgConfig::GLU OpenGL::GL m)
+  PkgConfig::GLU OpenGL::GL X11::X11 m)
 set_target_properties(velmorashine-64k-unpacked PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VELMORA_64K_DIR})
 
 # xz's strongest settings with its x86 branch filter, which makes call targets compress;

@@ -6,11 +6,13 @@
  *                                frame is read back and written as DIR/swap-N.ppm
  *   VELMORA_SHOT_DIR=DIR         where they go; DIR/gl-info.txt gets the context's
  *                                renderer, version and bit depths at the first swap
+ *   VELMORA_SHOT_SUMS=1          instead of pictures, one line a frame in DIR/sums.txt:
+ *                                the swap number, a hash of its pixels and how many
+ *                                times random() had been called (by anyone) until then
+ *   VELMORA_SHOT_AUDIO=1         leave audio alone: the music plays
  *
- * It also makes Mix_OpenAudio fail (the program then runs silently, as without a sound
- * card): SDL_mixer reads the tick counter in every mixing callback, which would advance
- * a stepped clock from the audio thread, and the module player's random waveforms share
- * the C library's random state with the scenes. */
+ * Unless told otherwise it makes Mix_OpenAudio fail (the program then runs silently, as
+ * without a sound card), so the frames are those of a silent run. */
 #ifndef _GNU_SOURCE
 #define _GNU_SOURCE
 #endif
@@ -22,14 +24,26 @@
 #include <string.h>
 
 static long swaps = 0;
+static long randomCalls = 0;
 
 int Mix_OpenAudio(int frequency, Uint16 format, int channels, int chunksize) {
-    (void)frequency;
-    (void)format;
-    (void)channels;
-    (void)chunksize;
+    const char* keep = getenv("VELMORA_SHOT_AUDIO");
+    if (keep && strcmp(keep, "1") == 0) {
+        static int (*realOpen)(int, Uint16, int, int) = 0;
+        if (!realOpen) realOpen = (int (*)(int, Uint16, int, int))dlsym(RTLD_NEXT, "Mix_OpenAudio");
+        return realOpen(frequency, format, channels, chunksize);
+    }
     SDL_SetError("audio disabled by the frame-shot shim");
     return -1;
+}
+
+/* Counts the C library's random() calls: the module player makes them on its own thread
+ * while the music plays. */
+long random(void) {
+    static long (*realRandom)(void) = 0;
+    if (!realRandom) realRandom = (long (*)(void))dlsym(RTLD_NEXT, "random");
+    __atomic_add_fetch(&randomCalls, 1, __ATOMIC_RELAXED);
+    return realRandom();
 }
 
 static int wanted(long swap) {
@@ -68,6 +82,21 @@ static void shoot(const char* dir, long swap) {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, pixels);
     char path[4096];
+    const char* sums = getenv("VELMORA_SHOT_SUMS");
+    if (sums && strcmp(sums, "1") == 0) {
+        /* FNV-1a, 64 bits */
+        unsigned long long hash = 14695981039346656037ull;
+        for (size_t i = 0; i < (size_t)w * h * 3; i++) hash = (hash ^ pixels[i]) * 1099511628211ull;
+        snprintf(path, sizeof path, "%s/sums.txt", dir);
+        FILE* f = fopen(path, "a");
+        if (f) {
+            fprintf(f, "%ld %016llx %ld\n", swap, hash,
+                    __atomic_load_n(&randomCalls, __ATOMIC_RELAXED));
+            fclose(f);
+        }
+        free(pixels);
+        return;
+    }
     snprintf(path, sizeof path, "%s/swap-%ld.ppm", dir, swap);
     FILE* f = fopen(path, "wb");
     if (f) {
