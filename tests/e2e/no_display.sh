@@ -2,7 +2,8 @@
 # drivers, prints one line on standard error with SDL's reasons and a pointer to the
 # capture tool, draws nothing, opens no audio (so not even the audio message although
 # the audio driver given would fail) and exits with status 1 at once. A driver the user
-# names in SDL_VIDEODRIVER is the only one tried.
+# names in SDL_VIDEODRIVER is the only one tried. A mode switch that fails ends the same
+# way.
 . "$(dirname "$0")/common.sh"
 unset DISPLAY WAYLAND_DISPLAY
 while IFS='|' read -r label reason vars; do
@@ -28,4 +29,13 @@ DISPLAY naming no server|x11 not available|DISPLAY=:7919
 a driver that does not exist|velmora-no-such-driver not available|SDL_VIDEODRIVER=velmora-no-such-driver
 x11 chosen without a display|x11 not available|SDL_VIDEODRIVER=x11
 CASES
+
+# A display whose driver has no OpenGL: the mode switch fails, with SDL's reason.
+show nogl "$VELMORA_PROGRAM" VELMORA_TICK_STEP=1000 SDL_VIDEODRIVER=dummy
+echo "no OpenGL: status $status: $(cat "$work/nogl.err")"
+[ "$status" -eq 1 ] || fail "no OpenGL: exit status $status"
+[ "$(swaps nogl)" -eq 0 ] || fail "no OpenGL: $(swaps nogl) swaps"
+[ "$(wc -l <"$work/nogl.err")" -eq 1 ] || fail "no OpenGL: $(wc -l <"$work/nogl.err") lines"
+grep -q '^velmorashine: cannot open the 640x480 full-screen OpenGL display (.*OpenGL.*); velmorashine-capture renders the show without a screen$' "$work/nogl.err" ||
+    fail "no OpenGL: not the message wanted"
 echo "ok"
