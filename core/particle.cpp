@@ -82,3 +82,17 @@ int advanceParticles(PtrList& particles, const ParticleFlow& flow, float p, floa
     }
     return births;
 }
+
+void saveParticles(PtrList& particles, std::vector<Particle>& out) {
+    out.clear();
+    out.reserve((size_t)particles.count());
+    if (!particles.rewind()) return;
+    do {
+        out.push_back(*(const Particle*)particles.current());
+    } while (particles.next());
+}
+
+void restoreParticles(PtrList& particles, const std::vector<Particle>& saved) {
+    particles.deleteAll();
+    for (const Particle& p : saved) particles.add(new Particle(p));
+}

@@ -5,6 +5,8 @@
 // hands each living particle to the caller's drawing function.
 #pragma once
 
+#include <vector>
+
 #include "core/math.h"
 
 struct Particle {
@@ -13,6 +15,9 @@ struct Particle {
     float life = 0.0f;         // dead at 0 or below
     float initialLife = 0.0f;
 
+    // A particle with no life at the origin, drawing nothing: storage that saved
+    // particles are copied into.
+    Particle() = default;
     // Draws 4 frand values (life, then x, y, z) when cube is non-zero, else 3 (life,
     // then x, z: a start offset in the x-z plane).
     Particle(int cube, float lifeScale, float spread);
@@ -57,3 +62,15 @@ using DrawParticle = void (*)(const Particle& particle, float alpha);
 // Returns the number of particles born.
 int advanceParticles(PtrList& particles, const ParticleFlow& flow, float p, float dt,
                      float alpha, DrawParticle draw);
+
+// What a particle scene carries from one frame to the next: its population, oldest first
+// (the list order the walk depends on), and the p of its previous frame.
+struct StreakState {
+    std::vector<Particle> particles;
+    float lastProgress = 0.0f;
+};
+
+// A population as values, oldest first, and back: restoring replaces every particle of
+// the list with copies of the saved ones.
+void saveParticles(PtrList& particles, std::vector<Particle>& out);
+void restoreParticles(PtrList& particles, const std::vector<Particle>& saved);

@@ -107,6 +107,16 @@ void scene9Render(float p) {
     glEnd();
 }
 
+void scene9SaveState(StreakState& state) {
+    saveParticles(*particles, state.particles);
+    state.lastProgress = lastProgress;
+}
+
+void scene9RestoreState(const StreakState& state) {
+    restoreParticles(*particles, state.particles);
+    lastProgress = state.lastProgress;
+}
+
 void scene9Release() {
     particles->deleteAll();
     delete particles;

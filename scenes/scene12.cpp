@@ -92,6 +92,16 @@ void scene12Render(float p) {
     glEnd();
 }
 
+void scene12SaveState(StreakState& state) {
+    saveParticles(*particles, state.particles);
+    state.lastProgress = lastProgress;
+}
+
+void scene12RestoreState(const StreakState& state) {
+    restoreParticles(*particles, state.particles);
+    lastProgress = state.lastProgress;
+}
+
 void scene12Release() {
     particles->deleteAll();
     delete particles;

@@ -41,6 +41,15 @@ void renderScenes(int t) {
     for (int i = 0; i < n; i++) sceneTable[active[i].scene - 1].render(active[i].progress);
 }
 
+void renderRememberingScenes(int t) {
+    ActiveScene active[sceneCount];
+    int n = activeScenes(t, active);
+    for (int i = 0; i < n; i++) {
+        const Scene& s = sceneTable[active[i].scene - 1];
+        if (s.remembersFrames) s.render(active[i].progress);
+    }
+}
+
 void drawWaitingFrame() {
     glClearColor(backgroundColour.red, backgroundColour.green, backgroundColour.blue, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

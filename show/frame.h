@@ -23,6 +23,9 @@ struct ActiveScene {
 int activeScenes(int t, ActiveScene out[sceneCount]);
 // Renders every active scene of t with its progress.
 void renderScenes(int t);
+// Renders only the active scenes of t that remember earlier frames: what the frame
+// leaves for the frames after it, without the rest of its picture.
+void renderRememberingScenes(int t);
 // The waiting frame shown while the initialisers run, without the swap: cleared to the
 // background, then "please wait..." in GL's initial white, so it shows plain white.
 void drawWaitingFrame();
