@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -50,10 +51,17 @@ void collectMix(void*, Uint8* stream, int len) {
     if (soundtrack.bytes.size() >= soundtrack.wanted) soundtrack.full = true;
 }
 
-// Runs standard error into /dev/null while SDL's disk driver announces itself.
+// Runs standard error into /dev/null while SDL's disk driver announces itself. The
+// interrupt signals wait meanwhile, so that an interrupt still says so; SDL's threads,
+// started here, keep them blocked and leave them to the main thread.
 struct QuietStderr {
     int saved = -1;
+    sigset_t mask;
     QuietStderr() {
+        sigset_t interrupts;
+        sigemptyset(&interrupts);
+        for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&interrupts, s);
+        pthread_sigmask(SIG_BLOCK, &interrupts, &mask);
         std::fflush(stderr);
         saved = dup(STDERR_FILENO);
         int null = open("/dev/null", O_WRONLY);
@@ -67,6 +75,7 @@ struct QuietStderr {
             dup2(saved, STDERR_FILENO);
             close(saved);
         }
+        pthread_sigmask(SIG_SETMASK, &mask, nullptr);
     }
 };
 
