@@ -4,11 +4,14 @@
 // It shares everything that draws with the program (the scenes, the timeline, the font
 // and drawFrame) and replaces only the window and the clock: an OSMesa context instead of
 // the SDL window, and frame k drawn at t = floor(k * 1000 / fps) ms instead of the wall
-// clock. Its start-up is the program's, minus the window and the sound device.
+// clock. Its start-up is the program's, minus the window and the sound device. Frames
+// are drawn by worker processes in parallel (--jobs), each with its own context, into
+// the same files as one process drawing them all.
 //
 // This file reads the options and runs one mode; the other files of the tool:
 //   capture_gl      the OSMesa context, its framebuffers, reading pixels, width scaling
 //   capture_frames  frame times, which earlier frames must be drawn, the frame loop
+//   capture_jobs    --jobs: frames drawn by worker processes, received in order
 //   capture_files   output directories and PNG files
 //   capture_cleanup what an interrupt or a failure removes and stops
 //   capture_stills  --at and --from/--to: stills and numbered frames
@@ -18,7 +21,9 @@
 #include "tools/capture.h"
 
 #include <signal.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
@@ -70,7 +75,10 @@ const char* usageText =
     "  --pixel-widths  keep GL's point sizes and line widths in pixels at any size\n"
     "  --draw-all      draw every earlier frame in full as the program does (slow; by\n"
     "                  default only frames a later picture depends on are drawn, and\n"
-    "                  into one pixel)\n"
+    "                  into one pixel); implies --jobs 1\n"
+    "  --jobs N        draw frames in N worker processes at once (default: the number\n"
+    "                  of online CPUs); the files are the same for every N, and\n"
+    "                  --jobs 1 draws every frame in the capture's own process\n"
     "Times are milliseconds of the show, 0 to 245000.\n";
 
 // Digits only: strtol alone would also take leading blanks and a sign.
@@ -93,6 +101,7 @@ bool parseTime(const char* option, const char* s, int& out) {
 
 // Returns 0 when the options are usable, else the exit status after its message.
 int parseOptions(int argc, char** argv, Options& o) {
+    bool jobsGiven = false;
     auto setMode = [&](Mode m, const char* option) {
         if (o.mode != Mode::none && o.mode != m) {
             say("%s cannot be combined with another of --video, --sheet, --bench", option);
@@ -106,7 +115,8 @@ int parseOptions(int argc, char** argv, Options& o) {
         std::string a = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         bool takesValue = a == "--fps" || a == "--size" || a == "--at" || a == "--from" ||
-                          a == "--to" || a == "--out" || a == "--video" || a == "--sheet";
+                          a == "--to" || a == "--out" || a == "--video" || a == "--sheet" ||
+                          a == "--jobs";
         if (takesValue && value == nullptr) {
             say("%s needs a value", a.c_str());
             return 2;
@@ -153,6 +163,13 @@ int parseOptions(int argc, char** argv, Options& o) {
             }
             o.width = w;
             o.height = h;
+        } else if (a == "--jobs") {
+            if (!parseInt(value, 1, 1024, o.jobs)) {
+                say("--jobs wants a number of worker processes from 1 to 1024, not '%s'",
+                    value);
+                return 2;
+            }
+            jobsGiven = true;
         } else if (a == "--pixel-widths") {
             o.scaleWidths = false;
         } else if (a == "--draw-all") {
@@ -231,6 +248,19 @@ int parseOptions(int argc, char** argv, Options& o) {
             o.toMs);
         return 2;
     }
+    if (jobsGiven && o.jobs > 1 && o.drawAll) {
+        say("--draw-all draws every frame in order in one process: it takes no --jobs %d",
+            o.jobs);
+        return 2;
+    }
+    if (jobsGiven && o.mode == Mode::bench) {
+        say("--bench times frames in one process: it takes no --jobs");
+        return 2;
+    }
+    if (!jobsGiven && !o.drawAll && o.mode != Mode::bench) {
+        long cpus = sysconf(_SC_NPROCESSORS_ONLN);
+        o.jobs = (int)std::clamp(cpus, 1L, 1024L);
+    }
     bool wantsDir = o.mode == Mode::stills || o.mode == Mode::sequence;
     if (wantsDir && o.outDir.empty()) {
         say("stills and sequences need --out DIR");
@@ -260,7 +290,6 @@ int main(int argc, char** argv) {
     screenHeight = o.height;
     if (o.scaleWidths) widthScale = (float)o.height / 480.0f;
 
-    if (!createContext(o.width, o.height)) return 1;
     switch (o.mode) {
         case Mode::stills:
             status = runStills(o);
@@ -280,7 +309,6 @@ int main(int argc, char** argv) {
         default:
             break;
     }
-    destroyContext();
     // Whatever a failed mode registered and did not remove itself.
     cleanUpNow();
     return status;

@@ -18,6 +18,7 @@ struct Options {
     int height = 480;
     bool scaleWidths = true;  // scale point sizes and line widths with the frame size
     bool drawAll = false;     // draw every earlier frame in full, as the program does
+    int jobs = 1;             // processes drawing frames (--jobs; 1 draws in this one)
     std::vector<int> stills;  // --at, in milliseconds
     int fromMs = -1;
     int toMs = -1;

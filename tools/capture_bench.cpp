@@ -12,6 +12,7 @@
 #include "show/startup.h"
 #include "tools/capture.h"
 #include "tools/capture_frames.h"
+#include "tools/capture_gl.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ void afterInit(int scene) {
 }  // namespace
 
 int runBench(const Options& o) {
+    if (!createContext(o.width, o.height)) return 1;
     std::printf("velmorashine-capture --bench: %dx%d, %d frames/s of each scene's window, "
                 "OSMesa %s\n", o.width, o.height, o.fps, (const char*)glGetString(GL_RENDERER));
     const char* threads = std::getenv("LP_NUM_THREADS");
@@ -109,6 +111,7 @@ int runBench(const Options& o) {
     }
     std::printf("  all initialisers %8.1f ms\n", initTotal);
     stopShow();
+    destroyContext();
     return 0;
 }
 

@@ -73,10 +73,18 @@ bool endsWith(const std::string& s, const char* suffix) {
 
 namespace {
 
+void appendBytes(png_structp png, png_bytep data, png_size_t n) {
+    auto* out = (std::vector<uint8_t>*)png_get_io_ptr(png);
+    out->insert(out->end(), data, data + n);
+}
+
+void flushNothing(png_structp) {}
+
 // libpng reports errors by longjmp back here; nothing in this frame needs destroying.
-bool encodePng(png_structp png, png_infop info, FILE* f, int w, int h, const uint8_t* rgb) {
+bool encodeRows(png_structp png, png_infop info, std::vector<uint8_t>& out, int w, int h,
+                const uint8_t* rgb) {
     if (setjmp(png_jmpbuf(png)) != 0) return false;
-    png_init_io(png, f);
+    png_set_write_fn(png, &out, appendBytes, flushNothing);
     png_set_IHDR(png, info, (png_uint_32)w, (png_uint_32)h, 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -87,7 +95,18 @@ bool encodePng(png_structp png, png_infop info, FILE* f, int w, int h, const uin
 
 }  // namespace
 
-bool writePng(const std::string& path, int w, int h, const std::vector<uint8_t>& rgb) {
+bool encodePng(int w, int h, const uint8_t* rgb, std::vector<uint8_t>& png) {
+    png.clear();
+    png_structp writer = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = writer != nullptr ? png_create_info_struct(writer) : nullptr;
+    bool ok = writer != nullptr && info != nullptr && encodeRows(writer, info, png, w, h, rgb);
+    png_destroy_write_struct(writer != nullptr ? &writer : nullptr,
+                             info != nullptr ? &info : nullptr);
+    if (!ok) say("cannot encode a %dx%d PNG picture", w, h);
+    return ok;
+}
+
+bool writeFile(const std::string& path, const uint8_t* data, size_t size) {
     std::string temporary = path + ".part";
     if (!removeOnInterrupt(temporary)) return false;
     FILE* f = std::fopen(temporary.c_str(), "wb");
@@ -96,11 +115,8 @@ bool writePng(const std::string& path, int w, int h, const std::vector<uint8_t>&
         keepFile(temporary);
         return false;
     }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    bool ok = png != nullptr && info != nullptr && encodePng(png, info, f, w, h, rgb.data());
-    png_destroy_write_struct(png != nullptr ? &png : nullptr, info != nullptr ? &info : nullptr);
     errno = 0;
+    bool ok = std::fwrite(data, 1, size, f) == size;
     if (std::fclose(f) != 0) ok = false;
     if (!ok || !commitFile(temporary, path)) {
         int error = errno;
@@ -110,4 +126,9 @@ bool writePng(const std::string& path, int w, int h, const std::vector<uint8_t>&
         return false;
     }
     return true;
+}
+
+bool writePng(const std::string& path, int w, int h, const std::vector<uint8_t>& rgb) {
+    std::vector<uint8_t> png;
+    return encodePng(w, h, rgb.data(), png) && writeFile(path, png.data(), png.size());
 }

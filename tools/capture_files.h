@@ -1,6 +1,7 @@
 // The capture's output files: checking where they can go, and writing PNG pictures.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,6 +17,12 @@ bool prepareDirectory(const std::string& dir);
 std::string directoryOf(const std::string& file);
 bool endsWith(const std::string& s, const char* suffix);
 
+// An 8-bit RGB PNG picture of w x h RGB rows from the top, in memory. False after a
+// message.
+bool encodePng(int w, int h, const uint8_t* rgb, std::vector<uint8_t>& png);
+// Writes size bytes through a temporary name, so that a file under the final name is
+// always complete. False after a message.
+bool writeFile(const std::string& path, const uint8_t* data, size_t size);
 // Writes an 8-bit RGB PNG (rows from the top) through a temporary name, so that a file
 // under the final name is always complete. False after a message.
 bool writePng(const std::string& path, int w, int h, const std::vector<uint8_t>& rgb);

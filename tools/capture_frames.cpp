@@ -2,10 +2,12 @@
 //
 // Three scenes remember earlier frames: 9 and 12 move particle populations by the time
 // since their previous frame and respawn them from frand, 11 draws from frand and
-// continues the C library's rand() sequence. Every frame in which one of them draws is
-// therefore rendered, in order, before any picture after it, even when only a later
-// picture is wanted; those frames are drawn into a framebuffer of one pixel, so they
-// cost their scenes' arithmetic and vertex work but hardly any pixels.
+// continues the sequence of the show's copy of the C library's rand(). In one process
+// every frame in which one of them draws is therefore rendered, in order, before any
+// picture after it, even when only a later picture is wanted; those frames are drawn
+// into a framebuffer of one pixel, so they cost their scenes' arithmetic and vertex
+// work but hardly any pixels. (Workers get that state from a checkpoint pass instead:
+// see capture_jobs.)
 #include "tools/capture_frames.h"
 
 #include <GL/gl.h>
@@ -19,7 +21,9 @@
 #include "core/timing.h"
 #include "draw/text.h"
 #include "show/frame.h"
+#include "tools/capture_files.h"
 #include "tools/capture_gl.h"
+#include "tools/capture_jobs.h"
 
 bool framesBetween(const Options& o, int64_t& first, int64_t& last) {
     first = firstFrameAtOrAfter(o.fromMs, o.fps);
@@ -29,17 +33,12 @@ bool framesBetween(const Options& o, int64_t& first, int64_t& last) {
     return false;
 }
 
-namespace {
-
-// Scenes whose picture depends on the frames before it (see the top of this file).
 bool historyFrame(int t) {
     for (const Scene& s : sceneTable) {
         if (s.remembersFrames && isInWindow(t, s.window)) return true;
     }
     return false;
 }
-
-}  // namespace
 
 const StartHooks captureStart = [] {
     StartHooks hooks;
@@ -208,8 +207,13 @@ void FrameProgress::finish() {
     lineOpen = false;
 }
 
-bool runFrames(const Options& o, int64_t last, const std::vector<uint8_t>& wanted,
-               const FrameSink& sink, const char* label) {
+namespace {
+
+// The run drawn in this process, in order: frames a later picture depends on go into
+// the one-pixel framebuffer (see the top of this file), wanted frames into the picture.
+bool drawFramesHere(const Options& o, const FrameRun& run, const FrameSink& sink) {
+    int64_t last = run.last;
+    const std::vector<uint8_t>& wanted = run.wanted;
     std::vector<uint8_t> draw(last + 1, 0);
     for (int64_t k = last; k >= 0; k--) {
         bool needed = wanted[k] || historyFrame((int)frameTime(k, o.fps));
@@ -226,8 +230,8 @@ bool runFrames(const Options& o, int64_t last, const std::vector<uint8_t>& wante
         if (draw[k]) progress.plan((int)frameTime(k, o.fps), kindOf(k));
         pictures += wanted[k];
     }
-    progress.begin(label, pictures, o.width, o.height);
-    std::vector<uint8_t> rgb;
+    progress.begin(run.label, pictures, o.width, o.height);
+    std::vector<uint8_t> rgb, encoded;
     for (int64_t k = 0; k <= last; k++) {
         if (!draw[k]) continue;
         double began = nowSeconds();
@@ -238,7 +242,10 @@ bool runFrames(const Options& o, int64_t last, const std::vector<uint8_t>& wante
         if (kind == FrameKind::unseen) drawIntoPicture();
         if (wanted[k]) {
             readFrame(o.width, o.height, rgb);
-            if (!sink(k, t, rgb)) {
+            bool png = run.format == FrameFormat::png;
+            bool ok = !png || encodePng(o.width, o.height, rgb.data(), encoded);
+            const std::vector<uint8_t>& out = png ? encoded : rgb;
+            if (!ok || !sink(k, t, out.data(), out.size())) {
                 progress.finish();
                 return false;
             }
@@ -247,4 +254,19 @@ bool runFrames(const Options& o, int64_t last, const std::vector<uint8_t>& wante
     }
     progress.finish();
     return true;
+}
+
+}  // namespace
+
+bool drawFrames(const Options& o, const FrameRun& run, const FrameSink& sink,
+                const std::function<bool()>& ready) {
+    int workers = workersFor(o, run);
+    if (workers > 1) return drawFramesInWorkers(o, run, workers, sink, ready);
+    if (ready && !ready()) return false;
+    if (!createContext(o.width, o.height)) return false;
+    startShow(captureStart);
+    bool ok = drawFramesHere(o, run, sink);
+    stopShow();
+    destroyContext();
+    return ok;
 }

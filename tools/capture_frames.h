@@ -1,7 +1,9 @@
 // The capture's frame schedule: frame k is drawn at t = floor(k * 1000 / fps) ms of the
-// show, and a run draws frames 0..last in order, whichever of them are wanted.
+// show, and a run draws frames 0..last in order, whichever of them are wanted, in this
+// process (--jobs 1) or in worker processes (capture_jobs).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -15,6 +17,9 @@
 // The frames first..last of from <= t < to (--from/--to); false, after saying so, when no
 // frame lies in that range.
 bool framesBetween(const Options& o, int64_t& first, int64_t& last);
+// True when a scene that remembers earlier frames draws at t: every such frame must be
+// drawn, in order, before any picture after it.
+bool historyFrame(int t);
 
 // The show's start-up with the waiting frame finished by the renderer instead of swapped.
 extern const StartHooks captureStart;
@@ -58,13 +63,27 @@ struct FrameProgress {
     void show(double now);
 };
 
-// Receives wanted frame k, drawn at t ms, as RGB rows from the top (see runFrames).
-using FrameSink = std::function<bool(int64_t k, int t, const std::vector<uint8_t>& rgb)>;
+// How a wanted frame reaches the sink: its RGB rows from the top, or those rows as the
+// bytes of a PNG file.
+enum class FrameFormat { rgb, png };
 
-// Draws frames 0..last at the fixed rate. Frames in wanted are drawn and handed to
-// sink(k, t, rgb), which returns false to stop the run after saying why. The others
-// are drawn into the one-pixel framebuffer when a later picture depends on them (a
-// history scene draws, or a drawn frame follows within two frames, for the GL state it
-// inherits), and skipped otherwise. label names the run in the progress line.
-bool runFrames(const Options& o, int64_t last, const std::vector<uint8_t>& wanted,
-               const FrameSink& sink, const char* label);
+// The frames of one run: 0..last are drawn in order where needed, the wanted ones are
+// handed over.
+struct FrameRun {
+    int64_t last = 0;
+    std::vector<uint8_t> wanted;  // last + 1 flags
+    FrameFormat format = FrameFormat::rgb;
+    const char* label = "";       // names the run in the progress line
+};
+
+// Receives wanted frame k, drawn at t ms, in the run's format; returns false to stop the
+// run after saying why.
+using FrameSink = std::function<bool(int64_t k, int t, const uint8_t* data, size_t size)>;
+
+// Draws the run and hands every wanted frame to sink in frame order. With o.jobs 1 the
+// frames are drawn here, with its own context, after ready() has run; otherwise worker
+// processes are started first, then ready() runs while they begin (the video mixes its
+// sound and starts the encoder there), then their frames are received. Either way no GL
+// context is left current. A false ready() stops the run; it has said why.
+bool drawFrames(const Options& o, const FrameRun& run, const FrameSink& sink,
+                const std::function<bool()>& ready = nullptr);

@@ -14,6 +14,7 @@
 #include "tools/capture.h"
 
 float widthScale = 1.0f;
+bool discardVertices = false;
 
 namespace {
 
@@ -146,7 +147,18 @@ void readFrame(int w, int h, std::vector<uint8_t>& rgb) {
 // Point sizes and line widths are pixels in GL: at a larger frame the capture widens them
 // by the same factor as the frame, so the picture looks like the 640x480 one. The linker
 // sends the show's calls here (--wrap); at 640x480 the factor is exactly 1.
+//
+// With discardVertices set, the scenes' vertices and colours go nowhere: a process that
+// only advances the scenes' state skips Mesa's vertex work, most of a frame's cost.
 extern "C" {
+void __real_glVertex3f(GLfloat x, GLfloat y, GLfloat z);
+void __real_glColor4f(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha);
+void __wrap_glVertex3f(GLfloat x, GLfloat y, GLfloat z) {
+    if (!discardVertices) __real_glVertex3f(x, y, z);
+}
+void __wrap_glColor4f(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) {
+    if (!discardVertices) __real_glColor4f(red, green, blue, alpha);
+}
 void __real_glPointSize(GLfloat size);
 void __real_glLineWidth(GLfloat width);
 void __wrap_glPointSize(GLfloat size) {

@@ -7,6 +7,9 @@
 
 // Frame height / 480 when point sizes and line widths follow the frame size, else 1.
 extern float widthScale;
+// True in a process that draws no pictures, only the scenes' state from frame to frame:
+// glVertex3f and glColor4f then do nothing (see capture_gl.cpp).
+extern bool discardVertices;
 
 // A w x h context with a w x h picture framebuffer bound and a one-pixel sink beside it.
 // False after a message when OSMesa or the link order does not allow it.

@@ -32,13 +32,13 @@ constexpr int sheetColumns = 4;
 constexpr int sheetRows = 3;
 
 // The frame at half its size, each pixel the rounded mean of a 2 x 2 block.
-std::vector<uint8_t> halfSize(int w, int h, const std::vector<uint8_t>& rgb) {
+std::vector<uint8_t> halfSize(int w, int h, const uint8_t* rgb) {
     std::vector<uint8_t> half((size_t)(w / 2) * (size_t)(h / 2) * 3);
     size_t stride = (size_t)w * 3;
     for (int y = 0; y < h / 2; y++) {
         for (int x = 0; x < w / 2; x++) {
             for (int c = 0; c < 3; c++) {
-                const uint8_t* p = rgb.data() + (size_t)(2 * y) * stride + (size_t)(2 * x) * 3 + c;
+                const uint8_t* p = rgb + (size_t)(2 * y) * stride + (size_t)(2 * x) * 3 + c;
                 int sum = p[0] + p[3] + p[stride] + p[stride + 3];
                 half[((size_t)y * (size_t)(w / 2) + (size_t)x) * 3 + (size_t)c] =
                     (uint8_t)((sum + 2) / 4);
@@ -81,25 +81,25 @@ int runSheet(const Options& o) {
         frames.push_back(lastFrameAtOrBefore(t, o.fps));
         last = std::max(last, frames.back());
     }
-    std::vector<uint8_t> wanted(last + 1, 0);
-    for (int64_t k : frames) wanted[k] = 1;
-    startShow(captureStart);
-    bool ok = runFrames(o, last, wanted,
-                        [&](int64_t k, int, const std::vector<uint8_t>& rgb) {
-                            for (int s = 0; s < sceneCount; s++) {
-                                if (frames[s] == k) thumbs[s] = halfSize(o.width, o.height, rgb);
-                            }
-                            return true;
-                        },
-                        "contact sheet");
-    if (!ok) {
-        stopShow();
-        return 1;
-    }
+    FrameRun run;
+    run.last = last;
+    run.wanted.assign(last + 1, 0);
+    for (int64_t k : frames) run.wanted[k] = 1;
+    run.label = "contact sheet";
+    bool ok = drawFrames(o, run, [&](int64_t k, int, const uint8_t* rgb, size_t) {
+        for (int s = 0; s < sceneCount; s++) {
+            if (frames[s] == k) thumbs[s] = halfSize(o.width, o.height, rgb);
+        }
+        return true;
+    });
+    if (!ok) return 1;
 
-    // Labels: rendered one by one into the lower left corner of the frame with the
-    // show's own font, after every picture, so their GL state touches no scene. They
-    // scale with the frame, as the glyphs do.
+    // Labels: rendered one by one into the lower left corner of a frame of a context of
+    // their own with the show's font, so no scene's GL state touches them, however the
+    // pictures were drawn. They scale with the frame, as the glyphs do.
+    if (!createContext(o.width, o.height)) return 1;
+    initFont();
+    backgroundColour = {1.0f, 1.0f, 1.0f};
     float scale = (float)o.width / 640.0f;
     int thumbW = o.width / 2, thumbH = o.height / 2;
     int labelH = (int)(28.0f * scale + 0.5f), margin = (int)(16.0f * scale + 0.5f);
@@ -140,7 +140,8 @@ int runSheet(const Options& o) {
             std::memcpy(pixel(x0, y0 + thumbH + y), row, (size_t)thumbW * 3);
         }
     }
-    stopShow();
+    releaseFont();
+    destroyContext();
     if (!writePng(o.file, sheetW, sheetH, sheet)) return 1;
     std::fprintf(stderr, "%s: %s: %d scenes, %dx%d\n", toolName, o.file.c_str(), sceneCount,
                  sheetW, sheetH);

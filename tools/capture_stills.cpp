@@ -24,23 +24,23 @@ int runStills(const Options& o) {
         requests.push_back({k, t});
         last = std::max(last, k);
     }
-    std::vector<uint8_t> wanted(last + 1, 0);
-    for (const auto& r : requests) wanted[r.first] = 1;
+    FrameRun run;
+    run.last = last;
+    run.wanted.assign(last + 1, 0);
+    for (const auto& r : requests) run.wanted[r.first] = 1;
+    run.format = FrameFormat::png;
+    run.label = "stills";
     int written = 0;
-    startShow(captureStart);
-    bool ok = runFrames(o, last, wanted,
-                        [&](int64_t k, int, const std::vector<uint8_t>& rgb) {
-                            for (const auto& r : requests) {
-                                if (r.first != k) continue;
-                                char name[32];
-                                std::snprintf(name, sizeof name, "/%06d.png", r.second);
-                                if (!writePng(o.outDir + name, o.width, o.height, rgb)) return false;
-                                written++;
-                            }
-                            return true;
-                        },
-                        "stills");
-    stopShow();
+    bool ok = drawFrames(o, run, [&](int64_t k, int, const uint8_t* png, size_t size) {
+        for (const auto& r : requests) {
+            if (r.first != k) continue;
+            char name[32];
+            std::snprintf(name, sizeof name, "/%06d.png", r.second);
+            if (!writeFile(o.outDir + name, png, size)) return false;
+            written++;
+        }
+        return true;
+    });
     if (!ok) say("stopped after %d of %zu stills", written, o.stills.size());
     return ok ? 0 : 1;
 }
@@ -51,21 +51,20 @@ int runSequence(const Options& o) {
     int64_t count = last - first + 1;
     int digits = 5;
     while (std::to_string(count - 1).size() > (size_t)digits) digits++;
-    std::vector<uint8_t> wanted(last + 1, 0);
-    for (int64_t k = first; k <= last; k++) wanted[k] = 1;
+    FrameRun run;
+    run.last = last;
+    run.wanted.assign(last + 1, 0);
+    for (int64_t k = first; k <= last; k++) run.wanted[k] = 1;
+    run.format = FrameFormat::png;
+    run.label = "sequence";
     int64_t written = 0;
-    startShow(captureStart);
-    bool ok = runFrames(o, last, wanted,
-                        [&](int64_t k, int, const std::vector<uint8_t>& rgb) {
-                            std::string number = std::to_string(k - first);
-                            number.insert(0, (size_t)digits - std::min(number.size(), (size_t)digits), '0');
-                            std::string name = o.outDir + "/frame-" + number + ".png";
-                            if (!writePng(name, o.width, o.height, rgb)) return false;
-                            written++;
-                            return true;
-                        },
-                        "sequence");
-    stopShow();
+    bool ok = drawFrames(o, run, [&](int64_t k, int, const uint8_t* png, size_t size) {
+        std::string number = std::to_string(k - first);
+        number.insert(0, (size_t)digits - std::min(number.size(), (size_t)digits), '0');
+        if (!writeFile(o.outDir + "/frame-" + number + ".png", png, size)) return false;
+        written++;
+        return true;
+    });
     if (!ok) say("stopped after %" PRId64 " of %" PRId64 " frames", written, count);
     return ok ? 0 : 1;
 }

@@ -135,9 +135,6 @@ bool renderSoundtrack(const std::string& module, size_t frames, int& rate,
     if (music != nullptr) Mix_FreeMusic(music);
     Mix_CloseAudio();
     SDL_Quit();
-    // The module player may have drawn from the C library's random state (random
-    // vibrato): start the show from the state a fresh process has, as the program does.
-    std::srand(1);
     if (!error.empty()) {
         say("%s", error.c_str());
         return false;
@@ -217,9 +214,7 @@ std::string findOnPath(const char* name) {
 }
 
 // Writes all of a frame into the pipe to ffmpeg.
-bool writeAll(int fd, const std::vector<uint8_t>& bytes) {
-    const uint8_t* p = bytes.data();
-    size_t left = bytes.size();
+bool writeAll(int fd, const uint8_t* p, size_t left) {
     while (left > 0) {
         ssize_t n = write(fd, p, left);
         if (n < 0 && errno == EINTR) continue;
@@ -301,98 +296,107 @@ int runVideo(const Options& o) {
     if (!framesBetween(o, first, last)) return 2;
     int64_t count = last - first + 1;
 
-    // The music starts with frame 0, as it starts with the program's clock; frame k
-    // begins k / fps seconds into it.
-    int rate = audioRate;
-    std::vector<int16_t> samples;
-    size_t skip = (size_t)(first * audioRate / o.fps);
-    size_t keep = (size_t)((last + 1) * audioRate / o.fps) - skip;
-    std::fprintf(stderr, "%s: mixing %.1f s of %s\n", toolName, (double)(skip + keep) / audioRate,
-                 module.c_str());
-    if (!renderSoundtrack(module, skip + keep, rate, samples)) return 1;
-    if (rate != audioRate) {
-        say("the mixer runs at %d Hz, not %d; the soundtrack would drift", rate, audioRate);
-        return 1;
-    }
-    samples.erase(samples.begin(), samples.begin() + (ptrdiff_t)(skip * 2));
-
-    // Every failure from here on: ffmpeg stopped, the temporary and partial files removed.
+    // Every failure from here on: ffmpeg and the workers stopped, the temporary and
+    // partial files removed.
     auto giveUp = [&]() {
         cleanUpNow();
         say("no video written to %s", o.file.c_str());
         return 1;
     };
-    std::string wav;
-    if (!createTemporaryFile("velmorashine-capture-", ".wav", wav)) return giveUp();
-    if (!writeWav(wav, rate, samples)) return giveUp();
-    samples = std::vector<int16_t>();
-    // ffmpeg's messages (errors only, at this log level) go to a file: any of them,
-    // whatever its exit status, means the video is not to be trusted.
-    std::string log;
-    if (!createTemporaryFile("velmorashine-capture-", ".log", log)) return giveUp();
-    int logFd = open(log.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (logFd < 0) {
-        say("cannot open %s: %s", log.c_str(), std::strerror(errno));
-        return giveUp();
-    }
 
-    // Every name is given to ffmpeg as a plain file ("file:"), never read as a protocol
-    // (pipe:1.mkv) or an option (-y.mp4). -xerror turns every error into a failed exit,
-    // including the last write of the file (without it ffmpeg exits 0 when the disk
-    // fills while it writes the mp4 index).
-    std::string partial = o.file + ".part";
-    std::string size = std::to_string(o.width) + "x" + std::to_string(o.height);
-    std::vector<std::string> args = {ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin",
-                                     "-xerror", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24",
-                                     "-s", size, "-framerate", std::to_string(o.fps), "-i",
-                                     "pipe:0", "-i", "file:" + wav, "-map", "0:v", "-map",
-                                     "1:a"};
-    args.insert(args.end(), codec.begin(), codec.end());
-    args.insert(args.end(), {"-f", container, "file:" + partial});
-
-    int fds[2];
-    bool ready = removeOnInterrupt(partial);
-    if (ready && pipe(fds) != 0) {
-        say("pipe: %s", std::strerror(errno));
-        ready = false;
-    }
-    if (!ready) {
-        close(logFd);
-        return giveUp();
-    }
-    fcntl(fds[1], F_SETFD, FD_CLOEXEC);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_adddup2(&actions, logFd, STDERR_FILENO);
-    // Killed outright on an interrupt: its partial file is removed anyway.
+    // The sound is mixed and the encoder started once the workers (if any) are on their
+    // way, so that they draw their first frames meanwhile.
+    std::string wav, log, partial = o.file + ".part";
+    int toEncoder = -1;
     pid_t child = 0;
-    bool spawned = spawnChild(args, &actions, SIGKILL, child);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[0]);
-    close(logFd);
-    if (!spawned) {
-        close(fds[1]);
-        return giveUp();
-    }
+    auto startEncoder = [&]() {
+        // The music starts with frame 0, as it starts with the program's clock; frame k
+        // begins k / fps seconds into it.
+        int rate = audioRate;
+        std::vector<int16_t> samples;
+        size_t skip = (size_t)(first * audioRate / o.fps);
+        size_t keep = (size_t)((last + 1) * audioRate / o.fps) - skip;
+        std::fprintf(stderr, "%s: mixing %.1f s of %s\n", toolName,
+                     (double)(skip + keep) / audioRate, module.c_str());
+        if (!renderSoundtrack(module, skip + keep, rate, samples)) return false;
+        if (rate != audioRate) {
+            say("the mixer runs at %d Hz, not %d; the soundtrack would drift", rate, audioRate);
+            return false;
+        }
+        samples.erase(samples.begin(), samples.begin() + (ptrdiff_t)(skip * 2));
 
-    startShow(captureStart);
-    std::vector<uint8_t> wanted(last + 1, 0);
-    for (int64_t k = first; k <= last; k++) wanted[k] = 1;
+        if (!createTemporaryFile("velmorashine-capture-", ".wav", wav)) return false;
+        if (!writeWav(wav, rate, samples)) return false;
+        samples = std::vector<int16_t>();
+        // ffmpeg's messages (errors only, at this log level) go to a file: any of them,
+        // whatever its exit status, means the video is not to be trusted.
+        if (!createTemporaryFile("velmorashine-capture-", ".log", log)) return false;
+        int logFd = open(log.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (logFd < 0) {
+            say("cannot open %s: %s", log.c_str(), std::strerror(errno));
+            return false;
+        }
+
+        // Every name is given to ffmpeg as a plain file ("file:"), never read as a
+        // protocol (pipe:1.mkv) or an option (-y.mp4). -xerror turns every error into a
+        // failed exit, including the last write of the file (without it ffmpeg exits 0
+        // when the disk fills while it writes the mp4 index).
+        std::string size = std::to_string(o.width) + "x" + std::to_string(o.height);
+        std::vector<std::string> args = {ffmpeg, "-hide_banner", "-loglevel", "error",
+                                         "-nostdin", "-xerror", "-y", "-f", "rawvideo",
+                                         "-pix_fmt", "rgb24", "-s", size, "-framerate",
+                                         std::to_string(o.fps), "-i", "pipe:0", "-i",
+                                         "file:" + wav, "-map", "0:v", "-map", "1:a"};
+        args.insert(args.end(), codec.begin(), codec.end());
+        args.insert(args.end(), {"-f", container, "file:" + partial});
+
+        int fds[2];
+        bool ready = removeOnInterrupt(partial);
+        if (ready && pipe2(fds, O_CLOEXEC) != 0) {
+            say("pipe: %s", std::strerror(errno));
+            ready = false;
+        }
+        if (!ready) {
+            close(logFd);
+            return false;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, logFd, STDERR_FILENO);
+        // Killed outright on an interrupt: its partial file is removed anyway.
+        bool spawned = spawnChild(args, &actions, SIGKILL, child);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[0]);
+        close(logFd);
+        if (!spawned) {
+            close(fds[1]);
+            child = 0;
+            return false;
+        }
+        toEncoder = fds[1];
+        return true;
+    };
+
+    FrameRun run;
+    run.last = last;
+    run.wanted.assign(last + 1, 0);
+    for (int64_t k = first; k <= last; k++) run.wanted[k] = 1;
+    run.label = "video";
     int64_t written = 0;
-    bool ok = runFrames(o, last, wanted,
-                        [&](int64_t, int, const std::vector<uint8_t>& rgb) {
-                            if (!writeAll(fds[1], rgb)) {
-                                say("ffmpeg stopped reading after %" PRId64 " frames", written);
-                                return false;
-                            }
-                            written++;
-                            return true;
-                        },
-                        "video");
-    stopShow();
-    close(fds[1]);
+    bool ok = drawFrames(
+        o, run,
+        [&](int64_t, int, const uint8_t* rgb, size_t size) {
+            if (!writeAll(toEncoder, rgb, size)) {
+                say("ffmpeg stopped reading after %" PRId64 " frames", written);
+                return false;
+            }
+            written++;
+            return true;
+        },
+        startEncoder);
+    if (child == 0) return giveUp();
+    close(toEncoder);
     int status = 0;
     if (!reapChild(child, status)) {
         say("waiting for ffmpeg: %s", std::strerror(errno));

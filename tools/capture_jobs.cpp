@@ -1,0 +1,456 @@
+// --jobs: a run drawn by worker processes, its frames handed to the sink in order.
+//
+// The wanted frames are cut into chunks, runs of consecutive wanted frames of at most
+// chunkFrames, dealt round-robin: worker w draws chunks w, w + n, w + 2n, ... Each worker
+// is a process of its own, forked before any GL context exists (llvmpipe's threads do
+// not survive a fork), with its own OSMesa context and the show's start-up. Before each
+// chunk it draws the two frames before it into the one-pixel framebuffer, as a single
+// process does before any picture, for the GL state they leave.
+//
+// What frames remember (show/checkpoint.h) comes from one more process, the checkpoint
+// pass: after the start-up it runs only the scenes that remember earlier frames, frame
+// by frame in order and with their vertices discarded, and sends the show's state at the
+// first frame of each chunk to the worker that draws it, which restores it before that
+// frame. Every chunk therefore starts from the state one process drawing every frame
+// would have there, however the frames are split.
+//
+// Frames come back through shared memory: each worker owns a ring of frame slots mapped
+// before the fork. It announces a filled slot on its note pipe (frame number, size);
+// this process, taking the chunks in order, hands that slot to the sink and returns it
+// on the worker's slot pipe. A worker whose ring is full waits, so memory stays bounded
+// and a slow encoder slows the workers down. A pipe that ends early means that the
+// process at its other end has died.
+#include "tools/capture_jobs.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cinttypes>
+#include <cstring>
+#include <vector>
+
+#include "show/checkpoint.h"
+#include "show/frame.h"
+#include "tools/capture_cleanup.h"
+#include "tools/capture_files.h"
+#include "tools/capture_gl.h"
+
+namespace {
+
+// A chunk: frames from..first-1 drawn unseen for the GL state, first..last wanted.
+struct Chunk {
+    int64_t from;
+    int64_t first;
+    int64_t last;
+};
+
+struct Plan {
+    std::vector<Chunk> chunks;
+    int chunkFrames = 0;
+    bool checkpoints = false;  // some chunk starts after a frame that others remember
+};
+
+// Each worker's ring holds one chunk, about this many bytes of frames (fewer frames to a
+// chunk at larger sizes); each chunk costs two unseen frames and one restore.
+constexpr size_t ringBytes = 32u << 20;
+constexpr int mostChunkFrames = 30;
+constexpr int fewestChunkFrames = 4;
+
+// Exit statuses of the helpers beyond 0 and 1 (failed, after saying why): the pipe
+// from upstream ended, so another process failed first.
+constexpr int upstreamEnded = 3;
+
+size_t rgbBytes(const Options& o) {
+    return (size_t)o.width * (size_t)o.height * 3;
+}
+
+Plan makePlan(const Options& o, const FrameRun& run) {
+    Plan plan;
+    size_t frames = ringBytes / rgbBytes(o);
+    plan.chunkFrames = (int)std::clamp<size_t>(frames, fewestChunkFrames, mostChunkFrames);
+    int64_t firstHistory = -1;
+    for (int64_t k = 0; k <= run.last; k++) {
+        if (firstHistory < 0 && historyFrame((int)frameTime(k, o.fps))) firstHistory = k;
+        if (!run.wanted[k]) continue;
+        Chunk* c = plan.chunks.empty() ? nullptr : &plan.chunks.back();
+        if (c != nullptr && c->last == k - 1 && c->last - c->first + 1 < plan.chunkFrames) {
+            c->last = k;
+        } else {
+            plan.chunks.push_back({std::max<int64_t>(0, k - 2), k, k});
+        }
+    }
+    for (const Chunk& c : plan.chunks) {
+        if (firstHistory >= 0 && c.from > firstHistory) plan.checkpoints = true;
+    }
+    return plan;
+}
+
+// The most bytes a frame takes in a slot: the RGB rows, or a PNG of them (stored
+// deflate blocks at worst, and libpng's chunk headers).
+size_t slotBytesFor(const Options& o, FrameFormat format) {
+    size_t raw = rgbBytes(o);
+    if (format == FrameFormat::rgb) return raw;
+    return raw + (size_t)o.height + raw / 64 + 65536;
+}
+
+bool readAll(int fd, void* data, size_t size) {
+    auto* p = (uint8_t*)data;
+    while (size > 0) {
+        ssize_t n = read(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= (size_t)n;
+    }
+    return true;
+}
+
+bool writeAll(int fd, const void* data, size_t size) {
+    auto* p = (const uint8_t*)data;
+    while (size > 0) {
+        ssize_t n = write(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= (size_t)n;
+    }
+    return true;
+}
+
+// A filled slot, worker to this process.
+struct FrameNote {
+    int64_t frame;
+    uint32_t slot;
+    uint32_t size;
+};
+
+// The show's state at the start of a chunk, checkpoint pass to worker: this header, then
+// scene 9's particles, then scene 12's.
+struct StateHeader {
+    int64_t chunk;
+    uint32_t frandState;
+    CRandState cRand;
+    uint32_t scene9Count;
+    uint32_t scene12Count;
+    float scene9LastProgress;
+    float scene12LastProgress;
+};
+
+bool sendState(int fd, int64_t chunk, const ShowState& s) {
+    StateHeader h = {chunk,
+                     s.frandState,
+                     s.cRand,
+                     (uint32_t)s.scene9.particles.size(),
+                     (uint32_t)s.scene12.particles.size(),
+                     s.scene9.lastProgress,
+                     s.scene12.lastProgress};
+    return writeAll(fd, &h, sizeof h) &&
+           writeAll(fd, s.scene9.particles.data(), sizeof(Particle) * h.scene9Count) &&
+           writeAll(fd, s.scene12.particles.data(), sizeof(Particle) * h.scene12Count);
+}
+
+bool receiveState(int fd, int64_t chunk, ShowState& s) {
+    StateHeader h;
+    if (!readAll(fd, &h, sizeof h) || h.chunk != chunk) return false;
+    s.frandState = h.frandState;
+    s.cRand = h.cRand;
+    s.scene9.lastProgress = h.scene9LastProgress;
+    s.scene12.lastProgress = h.scene12LastProgress;
+    s.scene9.particles.resize(h.scene9Count);
+    s.scene12.particles.resize(h.scene12Count);
+    return readAll(fd, s.scene9.particles.data(), sizeof(Particle) * h.scene9Count) &&
+           readAll(fd, s.scene12.particles.data(), sizeof(Particle) * h.scene12Count);
+}
+
+// The pipes of one worker; -1 where closed.
+struct WorkerPipes {
+    int notes[2] = {-1, -1};   // worker writes FrameNotes
+    int slots[2] = {-1, -1};   // this process returns slot numbers
+    int states[2] = {-1, -1};  // checkpoint pass writes states
+};
+
+void closeFd(int& fd) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+}
+
+// In a child: every pipe end closed except the ones listed, so that a pipe ends as soon
+// as the process that writes into it dies.
+void keepOnly(std::vector<WorkerPipes>& pipes, const std::vector<int*>& keep) {
+    for (WorkerPipes& p : pipes) {
+        for (int* fd : {&p.notes[0], &p.notes[1], &p.slots[0], &p.slots[1], &p.states[0],
+                        &p.states[1]}) {
+            if (std::find(keep.begin(), keep.end(), fd) == keep.end()) closeFd(*fd);
+        }
+    }
+}
+
+// A freshly forked helper: dies with the capture, and quietly by an interrupt (it owns
+// no files; the capture reports the interrupt), and starts only if the capture lives.
+void becomeHelper(pid_t capture) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != capture) _exit(upstreamEnded);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
+}
+
+[[noreturn]] void runCheckpointPass(const Options& o, const Plan& plan, int workers,
+                                    const std::vector<WorkerPipes>& pipes) {
+    if (!createContext(o.width, o.height)) _exit(1);
+    startShow(captureStart);
+    discardVertices = true;
+    drawIntoSink();
+    ShowState state;
+    int64_t next = 0;  // the next frame to replay
+    for (size_t c = 0; c < plan.chunks.size(); c++) {
+        for (; next < plan.chunks[c].from; next++) {
+            int t = (int)frameTime(next, o.fps);
+            if (historyFrame(t)) renderRememberingScenes(t);
+        }
+        saveShowState(state);
+        if (!sendState(pipes[c % (size_t)workers].states[1], (int64_t)c, state)) {
+            _exit(upstreamEnded);
+        }
+    }
+    _exit(0);
+}
+
+[[noreturn]] void runWorker(const Options& o, const FrameRun& run, const Plan& plan,
+                            int index, int workers, const WorkerPipes& pipes, uint8_t* ring,
+                            size_t slotBytes) {
+    if (!createContext(o.width, o.height)) _exit(1);
+    startShow(captureStart);
+    ShowState state;
+    std::vector<uint8_t> rgb, png;
+    int freeSlots = plan.chunkFrames;
+    uint32_t slot = 0;
+    for (size_t c = (size_t)index; c < plan.chunks.size(); c += (size_t)workers) {
+        const Chunk& chunk = plan.chunks[c];
+        if (plan.checkpoints) {
+            if (!receiveState(pipes.states[0], (int64_t)c, state)) _exit(upstreamEnded);
+            restoreShowState(state);
+        }
+        for (int64_t k = chunk.from; k <= chunk.last; k++) {
+            int t = (int)frameTime(k, o.fps);
+            bool unseen = k < chunk.first;
+            if (unseen) drawIntoSink();
+            drawFrame(t);
+            if (unseen) {
+                drawIntoPicture();
+                continue;
+            }
+            readFrame(o.width, o.height, rgb);
+            const std::vector<uint8_t>* out = &rgb;
+            if (run.format == FrameFormat::png) {
+                if (!encodePng(o.width, o.height, rgb.data(), png)) _exit(1);
+                out = &png;
+            }
+            if (out->size() > slotBytes) {
+                say("frame %" PRId64 " takes %zu bytes, more than its slot of %zu", k,
+                    out->size(), slotBytes);
+                _exit(1);
+            }
+            if (freeSlots == 0) {
+                uint32_t returned = 0;
+                if (!readAll(pipes.slots[0], &returned, sizeof returned)) _exit(upstreamEnded);
+                freeSlots++;
+            }
+            freeSlots--;
+            std::memcpy(ring + (size_t)slot * slotBytes, out->data(), out->size());
+            FrameNote note = {k, slot, (uint32_t)out->size()};
+            if (!writeAll(pipes.notes[1], &note, sizeof note)) _exit(upstreamEnded);
+            slot = (slot + 1) % (uint32_t)plan.chunkFrames;
+        }
+    }
+    _exit(0);
+}
+
+// A helper process this one waits for.
+struct Helper {
+    pid_t pid = -1;
+    const char* name = "";
+    int number = 0;  // workers from 1
+    bool reaped = false;
+    int status = 0;
+};
+
+void reap(Helper& h) {
+    if (h.reaped) return;
+    if (!reapChild(h.pid, h.status)) h.status = W_EXITCODE(1, 0);
+    h.reaped = true;
+}
+
+// True when the helper ended with status 0. Otherwise says how it ended, unless it
+// failed after saying why itself (status 1) or because its upstream pipe ended (another
+// process failed first).
+bool endedWell(const Helper& h) {
+    if (WIFEXITED(h.status) && WEXITSTATUS(h.status) == 0) return true;
+    if (WIFSIGNALED(h.status)) {
+        say("%s%s%.0d was killed by signal %d (%s)", h.name, h.number > 0 ? " " : "",
+            h.number, WTERMSIG(h.status), strsignal(WTERMSIG(h.status)));
+    } else if (WIFEXITED(h.status) && WEXITSTATUS(h.status) != 1 &&
+               WEXITSTATUS(h.status) != upstreamEnded) {
+        say("%s%s%.0d ended with status %d", h.name, h.number > 0 ? " " : "", h.number,
+            WEXITSTATUS(h.status));
+    }
+    return false;
+}
+
+bool upstreamFailed(const Helper& h) {
+    return WIFEXITED(h.status) && WEXITSTATUS(h.status) == upstreamEnded;
+}
+
+}  // namespace
+
+int workersFor(const Options& o, const FrameRun& run) {
+    if (o.jobs <= 1) return 1;
+    Plan plan = makePlan(o, run);
+    return (int)std::min<size_t>((size_t)o.jobs, plan.chunks.size());
+}
+
+bool drawFramesInWorkers(const Options& o, const FrameRun& run, int workers,
+                         const FrameSink& sink, const std::function<bool()>& ready) {
+    Plan plan = makePlan(o, run);
+    size_t slotBytes = slotBytesFor(o, run.format);
+    size_t workerBytes = slotBytes * (size_t)plan.chunkFrames;
+    size_t mapBytes = workerBytes * (size_t)workers;
+    // Pages are taken only where frames are written.
+    void* map = mmap(nullptr, mapBytes, PROT_READ | PROT_WRITE,
+                     MAP_SHARED | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (map == MAP_FAILED) {
+        say("cannot map %zu MB for the frames of %d workers: %s", mapBytes >> 20, workers,
+            std::strerror(errno));
+        return false;
+    }
+    auto* rings = (uint8_t*)map;
+
+    std::vector<WorkerPipes> pipes((size_t)workers);
+    for (WorkerPipes& p : pipes) {
+        bool ok = pipe2(p.notes, O_CLOEXEC) == 0 && pipe2(p.slots, O_CLOEXEC) == 0 &&
+                  (!plan.checkpoints || pipe2(p.states, O_CLOEXEC) == 0);
+        if (!ok) {
+            say("cannot make the pipes of %d workers: %s", workers, std::strerror(errno));
+            keepOnly(pipes, {});
+            munmap(map, mapBytes);
+            return false;
+        }
+        // Room for a whole state, so that the checkpoint pass runs a chunk ahead.
+        if (plan.checkpoints) fcntl(p.states[1], F_SETPIPE_SZ, 1 << 20);
+    }
+
+    std::vector<Helper> helpers;
+    Helper* checkpointPass = nullptr;
+    helpers.reserve((size_t)workers + 1);
+    bool started = true;
+    pid_t capture = getpid();
+    std::fflush(nullptr);  // nothing buffered is written twice
+    if (plan.checkpoints) {
+        pid_t pid = forkChild(SIGTERM);
+        if (pid == 0) {
+            becomeHelper(capture);
+            std::vector<int*> keep;
+            for (WorkerPipes& p : pipes) keep.push_back(&p.states[1]);
+            keepOnly(pipes, keep);
+            runCheckpointPass(o, plan, workers, pipes);
+        }
+        started = pid > 0;
+        if (started) {
+            helpers.push_back({pid, "the checkpoint pass"});
+            checkpointPass = &helpers.back();
+        }
+    }
+    size_t firstWorker = helpers.size();
+    for (int w = 0; w < workers && started; w++) {
+        pid_t pid = forkChild(SIGTERM);
+        if (pid == 0) {
+            becomeHelper(capture);
+            WorkerPipes& mine = pipes[(size_t)w];
+            keepOnly(pipes, {&mine.notes[1], &mine.slots[0], &mine.states[0]});
+            runWorker(o, run, plan, w, workers, mine, rings + workerBytes * (size_t)w,
+                      slotBytes);
+        }
+        started = pid > 0;
+        if (started) helpers.push_back({pid, "worker", w + 1});
+    }
+    for (WorkerPipes& p : pipes) {
+        closeFd(p.notes[1]);
+        closeFd(p.slots[0]);
+        closeFd(p.states[0]);
+        closeFd(p.states[1]);
+    }
+    if (!started) say("cannot start %d workers: %s", workers, std::strerror(errno));
+
+    bool ok = started && (!ready || ready());
+    // One progress line for all: frames count as they arrive here, in order.
+    FrameProgress progress;
+    long total = 0;
+    for (const Chunk& c : plan.chunks) {
+        for (int64_t k = c.first; k <= c.last; k++, total++) {
+            progress.plan((int)frameTime(k, o.fps), FrameKind::picture);
+        }
+    }
+    progress.begin(run.label, total, o.width, o.height);
+    double previous = nowSeconds();
+    Helper* dead = nullptr;  // the worker whose notes ended early
+    for (size_t c = 0; ok && c < plan.chunks.size(); c++) {
+        size_t w = c % (size_t)workers;
+        WorkerPipes& p = pipes[w];
+        for (int64_t k = plan.chunks[c].first; ok && k <= plan.chunks[c].last; k++) {
+            FrameNote note;
+            if (!readAll(p.notes[0], &note, sizeof note)) {
+                dead = &helpers[firstWorker + w];
+                ok = false;
+                break;
+            }
+            if (note.frame != k || note.slot >= (uint32_t)plan.chunkFrames ||
+                note.size > slotBytes) {
+                say("worker %zu sent frame %" PRId64 " in place of %" PRId64, w + 1,
+                    note.frame, k);
+                ok = false;
+                break;
+            }
+            const uint8_t* data = rings + workerBytes * w + (size_t)note.slot * slotBytes;
+            ok = sink(k, (int)frameTime(k, o.fps), data, note.size);
+            // A worker that has sent its last frame may be gone already; one that died
+            // early shows by its notes ending.
+            writeAll(p.slots[1], &note.slot, sizeof note.slot);
+            double now = nowSeconds();
+            progress.step((int)frameTime(k, o.fps), FrameKind::picture, now - previous);
+            previous = now;
+        }
+    }
+    progress.finish();
+    for (WorkerPipes& p : pipes) {
+        closeFd(p.notes[0]);
+        closeFd(p.slots[1]);
+    }
+
+    // The first to fail says why (or the checkpoint pass, when a worker lost it); the
+    // others are stopped and reaped without a word.
+    if (dead != nullptr) {
+        reap(*dead);
+        if (upstreamFailed(*dead) && checkpointPass != nullptr) {
+            reap(*checkpointPass);
+            if (endedWell(*checkpointPass)) say("%s %d lost the checkpoint pass", dead->name, dead->number);
+        } else if (endedWell(*dead)) {
+            say("%s %d stopped before its last frame", dead->name, dead->number);
+        }
+    }
+    if (!ok) {
+        for (Helper& h : helpers) {
+            if (!h.reaped) kill(h.pid, SIGTERM);
+        }
+    }
+    for (Helper& h : helpers) {
+        bool silent = h.reaped || !ok;
+        reap(h);
+        if (!silent && !endedWell(h)) ok = false;
+    }
+    munmap(map, mapBytes);
+    return ok;
+}
