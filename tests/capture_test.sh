@@ -1,7 +1,8 @@
 #!/bin/bash
 # End-to-end checks of velmorashine-capture. One case per CTest test:
 #   capture_test.sh CASE BUILD_DIR SOURCE_DIR
-# CASE: arguments | repeatable | program | video | sheet | interrupt | full_disk. Exit 77 means skipped.
+# CASE: arguments | repeatable | program | video | sheet | interrupt | full_disk | jobs. Exit
+# 77 means skipped.
 set -u
 case_name=$1
 build=$2
@@ -64,6 +65,10 @@ time not a number|"$capture" --at 12s --out "$work/out"
 one bad time in a list|"$capture" --at 1000,300000 --out "$work/out"
 missing value|"$capture" --at
 fps zero|"$capture" --fps 0 --at 1000 --out "$work/out"
+no workers|"$capture" --jobs 0 --at 1000 --out "$work/out"
+workers not a number|"$capture" --jobs many --at 1000 --out "$work/out"
+workers with every frame drawn|"$capture" --jobs 2 --draw-all --at 1000 --out "$work/out"
+workers for the benchmark|"$capture" --bench --jobs 2
 not 4:3|"$capture" --size 1000x480 --at 1000 --out "$work/out"
 smaller than the show|"$capture" --size 320x240 --at 1000 --out "$work/out"
 larger than the limit|"$capture" --size 99999x99999 --at 1000 --out "$work/out"
@@ -88,19 +93,18 @@ EOF
     ;;
 
 repeatable)
-    # The same command twice gives the same bytes; a still equals the same frame of a
-    # sequence, and the frames skipped or discarded before a still change nothing: with
-    # every earlier frame drawn in full the still is the same.
-    for run in a b; do
-        "$capture" --fps 4 --at "$list" --out "$work/$run" 2>"$work/log" || fail "stills run $run"
-    done
+    # The same stills twice, in one process and by workers, give the same bytes; a still
+    # equals the same frame of a sequence, and the frames skipped or discarded before a
+    # still change nothing: with every earlier frame drawn in full the still is the same.
+    "$capture" --jobs 1 --fps 4 --at "$list" --out "$work/a" 2>"$work/log" || fail "stills run a"
     # The frames drawn only for the pictures after them are counted as such.
     grep -q '^stills: drew [0-9]* frames for 13 pictures in ' "$work/log" ||
         fail "progress: $(cat "$work/log")"
     echo "progress: $(tail -n 1 "$work/log")"
+    "$capture" --fps 4 --at "$list" --out "$work/b" 2>"$work/log" || fail "stills run b"
     for t in $moments; do
         name=$(printf '%06d.png' "$t")
-        cmp -s "$work/a/$name" "$work/b/$name" || fail "$name differs between two runs"
+        cmp -s "$work/a/$name" "$work/b/$name" || fail "$name differs between one process and workers"
     done
     "$capture" --fps 4 --from 165500 --to 166000 --out "$work/seq" 2>/dev/null ||
         fail "sequence run"
@@ -305,47 +309,124 @@ interrupt)
         for _ in $(seq 1 1200); do eval "$1" && return 0; sleep 0.1; done
         return 1
     }
-    for phase in mixing encoding sequence; do
-        for sig in INT TERM HUP; do
-            # A fresh file, or the previous run's "mixing" would pass for this one's and
-            # the signal would reach the shell's child before it is the tool.
-            rm -f "$work/stderr"
-            case $phase in
-            mixing | encoding)
-                TMPDIR=$work/tmp "$capture" --video "$work/out/v.mp4" --from 175000 --to 195000 \
-                    2>"$work/stderr" &
-                ;;
-            sequence)
-                TMPDIR=$work/tmp "$capture" --from 175000 --to 195000 --out "$work/out/seq" \
-                    2>"$work/stderr" &
-                ;;
-            esac
-            pid=$!
-            case $phase in
-            mixing) wait_for 'grep -qs mixing "$work/stderr"' ;;
-            encoding) wait_for '[ -e "$work/out/v.mp4.part" ] && pgrep -P $pid ffmpeg >/dev/null' ;;
-            sequence) wait_for '[ -n "$(ls "$work/out/seq" 2>/dev/null)" ]' ;;
-            esac || fail "$phase: the run did not get there: $(cat "$work/stderr")"
-            children=$(pgrep -P $pid | tr '\n' ' ')
-            kill -$sig $pid
-            wait $pid
-            status=$?
-            want=$((128 + $(kill -l $sig)))
-            [ $status -eq $want ] || fail "$phase, SIG$sig: exit status $status, not $want"
-            [ "$(tail -n 1 "$work/stderr")" = "velmorashine-capture: interrupted" ] ||
-                fail "$phase, SIG$sig: $(cat "$work/stderr"; ls -lAR "$work")"
-            for child in $children; do
-                [ ! -e /proc/$child ] || fail "$phase, SIG$sig: child $child is still there"
+    # One process, and workers (each signal also to the whole process group, as a
+    # terminal's Ctrl-C sends it: the workers get it too).
+    for jobs in 1 3; do
+        for phase in mixing encoding sequence; do
+            for sig in INT TERM HUP; do
+                # A fresh file, or the previous run's "mixing" would pass for this one's and
+                # the signal would reach the shell's child before it is the tool.
+                rm -f "$work/stderr"
+                case $phase in
+                mixing | encoding)
+                    TMPDIR=$work/tmp "$capture" --jobs $jobs --video "$work/out/v.mp4" \
+                        --from 175000 --to 195000 2>"$work/stderr" &
+                    ;;
+                sequence)
+                    TMPDIR=$work/tmp "$capture" --jobs $jobs --from 175000 --to 195000 \
+                        --out "$work/out/seq" 2>"$work/stderr" &
+                    ;;
+                esac
+                pid=$!
+                case $phase in
+                mixing) wait_for 'grep -qs mixing "$work/stderr"' ;;
+                encoding) wait_for '[ -e "$work/out/v.mp4.part" ] && pgrep -P $pid ffmpeg >/dev/null' ;;
+                sequence) wait_for '[ -n "$(ls "$work/out/seq" 2>/dev/null)" ]' ;;
+                esac || fail "$phase: the run did not get there: $(cat "$work/stderr")"
+                children=$(pgrep -P $pid | tr '\n' ' ')
+                if [ $jobs -gt 1 ] && [ $sig = INT ]; then
+                    kill -$sig -- -$pid  # set -m: the run leads its own process group
+                else
+                    kill -$sig $pid
+                fi
+                wait $pid
+                status=$?
+                want=$((128 + $(kill -l $sig)))
+                [ $status -eq $want ] || fail "--jobs $jobs, $phase, SIG$sig: exit status $status, not $want"
+                [ "$(tail -n 1 "$work/stderr")" = "velmorashine-capture: interrupted" ] ||
+                    fail "--jobs $jobs, $phase, SIG$sig: $(cat "$work/stderr"; ls -lAR "$work")"
+                for child in $children; do
+                    [ ! -e /proc/$child ] || fail "--jobs $jobs, $phase, SIG$sig: child $child is still there"
+                done
+                left=$(cd "$work" && find tmp out -type f \( -path 'out/seq/*' -name 'frame-*.png' -prune -o -print \))
+                [ -z "$left" ] || fail "--jobs $jobs, $phase, SIG$sig: left $left"
+                [ -z "$(ls "$work/out/seq" 2>/dev/null | grep -v '^frame-[0-9]*\.png$')" ] ||
+                    fail "--jobs $jobs, $phase, SIG$sig: left $(ls "$work/out/seq")"
+                echo "--jobs $jobs, $phase, SIG$sig: status $status, children '${children% }'" \
+                    "reaped, nothing left ($(ls "$work/out/seq" 2>/dev/null | wc -l) finished" \
+                    "frames kept)"
+                rm -rf "$work/out/seq"
             done
-            left=$(cd "$work" && find tmp out -type f \( -path 'out/seq/*' -name 'frame-*.png' -prune -o -print \))
-            [ -z "$left" ] || fail "$phase, SIG$sig: left $left"
-            [ -z "$(ls "$work/out/seq" 2>/dev/null | grep -v '^frame-[0-9]*\.png$')" ] ||
-                fail "$phase, SIG$sig: left $(ls "$work/out/seq")"
-            echo "$phase, SIG$sig: status $status, children '${children% }' reaped, nothing left" \
-                "($(ls "$work/out/seq" 2>/dev/null | wc -l) finished frames kept)"
-            rm -rf "$work/out/seq"
         done
     done
+    ;;
+
+jobs)
+    # Worker processes draw the same files as one process, however the frames are split.
+    # The sequence crosses scenes 9, 10, 11 and 12 at 4 frames/s; at 640x480 its chunks
+    # of 30 frames start at 167.5 s (scene 9's particles under way), every 7.5 s on, at
+    # 212.5 s inside the quarter of scene 11 that continues the C library sequence of
+    # the frames before, and at 227.5 s (scene 12's particles under way).
+    need ffmpeg
+    sequence_with() {  # jobs, directory
+        "$capture" --jobs "$1" --fps 4 --from 167500 --to 232000 --out "$2" 2>"$work/log" ||
+            fail "sequence with --jobs $1: $(cat "$work/log")"
+    }
+    sequence_with 1 "$work/one"
+    sequence_with 3 "$work/three"
+    count=$(ls "$work/one" | wc -l)
+    [ "$count" -eq 258 ] || fail "the sequence has $count frames, not 258"
+    for f in "$work"/one/*; do
+        cmp -s "$f" "$work/three/${f##*/}" || fail "${f##*/} differs between --jobs 1 and 3"
+    done
+    [ "$(ls "$work/three" | wc -l)" -eq "$count" ] || fail "--jobs 3 wrote other files"
+    grep -q "^sequence: 258 frames in " "$work/log" || fail "progress: $(cat "$work/log")"
+    echo "167.5 s to 232 s at 4 frames/s: the same $count PNG files with --jobs 1 and 3"
+
+    # The sheet: twelve frames across the show, four of them after remembering scenes.
+    for j in 1 4; do
+        "$capture" --jobs $j --fps 4 --sheet "$work/sheet-$j.png" 2>"$work/log" ||
+            fail "sheet with --jobs $j: $(cat "$work/log")"
+    done
+    cmp -s "$work/sheet-1.png" "$work/sheet-4.png" || fail "the sheet differs with --jobs 4"
+    echo "contact sheet: the same file with --jobs 1 and 4"
+
+    # A video across the end of scene 11 and the start of 12: the same decoded frames
+    # and the same sound.
+    for j in 1 3; do
+        "$capture" --jobs $j --fps 12 --from 222000 --to 230000 --video "$work/v-$j.mkv" \
+            2>"$work/log" || fail "video with --jobs $j: $(cat "$work/log")"
+        ffmpeg -v error -i "$work/v-$j.mkv" -map 0:v -f framemd5 - | grep -v '^#' \
+            >"$work/frames-$j" || fail "cannot decode the video of --jobs $j"
+        ffmpeg -v error -i "$work/v-$j.mkv" -map 0:a -f md5 - >"$work/sound-$j"
+    done
+    [ "$(wc -l <"$work/frames-1")" -eq 96 ] || fail "the video has $(wc -l <"$work/frames-1") frames"
+    cmp -s "$work/frames-1" "$work/frames-3" || fail "the video's frames differ with --jobs 3"
+    cmp -s "$work/sound-1" "$work/sound-3" || fail "the video's sound differs with --jobs 3"
+    echo "222 s to 230 s at 12 frames/s: the same 96 decoded frames and sound with --jobs 1 and 3"
+
+    # A worker that dies: the run fails with one line naming it, the others are stopped
+    # and reaped, and only finished frames stay.
+    set -m
+    "$capture" --jobs 3 --from 175000 --to 195000 --out "$work/dies" 2>"$work/log" &
+    pid=$!
+    for _ in $(seq 1 1200); do [ -n "$(ls "$work/dies" 2>/dev/null)" ] && break; sleep 0.1; done
+    children=$(pgrep -P $pid | tr '\n' ' ')
+    victim=$(pgrep -P $pid -x velmorashine-ca | tail -n 1)
+    [ -n "$victim" ] || fail "no worker to stop: $(cat "$work/log")"
+    kill -KILL "$victim"
+    wait $pid
+    status=$?
+    [ $status -eq 1 ] || fail "a killed worker: exit status $status, not 1"
+    grep -q "^velmorashine-capture: worker [0-9]* was killed by signal 9" "$work/log" ||
+        fail "a killed worker: $(cat "$work/log")"
+    for child in $children; do
+        [ ! -e /proc/$child ] || fail "a killed worker: child $child is still there"
+    done
+    [ -z "$(ls "$work/dies" | grep -v '^frame-[0-9]*\.png$')" ] ||
+        fail "a killed worker: left $(ls "$work/dies")"
+    echo "a killed worker: status 1, '$(grep worker "$work/log")', children reaped," \
+        "$(ls "$work/dies" | wc -l) finished frames kept"
     ;;
 
 *)
