@@ -128,6 +128,18 @@ bool writeFile(const std::string& path, const uint8_t* data, size_t size) {
     return true;
 }
 
+bool writeAll(int fd, const void* data, size_t size) {
+    auto* p = (const uint8_t*)data;
+    while (size > 0) {
+        ssize_t n = write(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= (size_t)n;
+    }
+    return true;
+}
+
 bool writePng(const std::string& path, int w, int h, const std::vector<uint8_t>& rgb) {
     std::vector<uint8_t> png;
     return encodePng(w, h, rgb.data(), png) && writeFile(path, png.data(), png.size());

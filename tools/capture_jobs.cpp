@@ -111,18 +111,6 @@ bool readAll(int fd, void* data, size_t size) {
     return true;
 }
 
-bool writeAll(int fd, const void* data, size_t size) {
-    auto* p = (const uint8_t*)data;
-    while (size > 0) {
-        ssize_t n = write(fd, p, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        size -= (size_t)n;
-    }
-    return true;
-}
-
 // A filled slot, worker to this process.
 struct FrameNote {
     int64_t frame;

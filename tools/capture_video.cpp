@@ -213,18 +213,6 @@ std::string findOnPath(const char* name) {
     }
 }
 
-// Writes all of a frame into the pipe to ffmpeg.
-bool writeAll(int fd, const uint8_t* p, size_t left) {
-    while (left > 0) {
-        ssize_t n = write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        left -= (size_t)n;
-    }
-    return true;
-}
-
 // The first n lines of a file, each prefixed "ffmpeg: ", and how many more there were.
 std::string firstLines(const std::string& path, int n) {
     FILE* f = std::fopen(path.c_str(), "r");
