@@ -140,6 +140,18 @@ bool writeAll(int fd, const void* data, size_t size) {
     return true;
 }
 
+bool readAll(int fd, void* data, size_t size) {
+    auto* p = (uint8_t*)data;
+    while (size > 0) {
+        ssize_t n = read(fd, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        size -= (size_t)n;
+    }
+    return true;
+}
+
 bool writePng(const std::string& path, int w, int h, const std::vector<uint8_t>& rgb) {
     std::vector<uint8_t> png;
     return encodePng(w, h, rgb.data(), png) && writeFile(path, png.data(), png.size());

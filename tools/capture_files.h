@@ -26,6 +26,9 @@ bool writeFile(const std::string& path, const uint8_t* data, size_t size);
 // Writes all size bytes into fd (a pipe), however many writes it takes. False when it
 // fails (errno set; a closed pipe gives EPIPE).
 bool writeAll(int fd, const void* data, size_t size);
+// Reads exactly size bytes from fd, however many reads it takes. False at an error or
+// when the other end closes first.
+bool readAll(int fd, void* data, size_t size);
 // Writes an 8-bit RGB PNG (rows from the top) through a temporary name, so that a file
 // under the final name is always complete. False after a message.
 bool writePng(const std::string& path, int w, int h, const std::vector<uint8_t>& rgb);

@@ -145,7 +145,8 @@ double FrameProgress::secondsLeft() const {
         spp += w * p * p;
         spm += w * p * m;
     }
-    double a = 0.0, b = 1.0;
+    // Nothing measured yet: the table's one-process costs, shared among the workers.
+    double a = 0.0, b = 1.0 / (double)workers;
     if (sw > 0.0) {
         double meanP = sp / sw, meanM = sm / sw;
         double spread = spp / sw - meanP * meanP;

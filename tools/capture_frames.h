@@ -51,6 +51,7 @@ struct FrameProgress {
     };
     Class classes[(sceneCount + 1) * 3];
     const char* what = "";
+    int workers = 1;  // processes drawing at once: the scenes' costs are one process's
     long total = 0, done = 0, pictures = 0;
     double pixelScale = 1.0;
     double started = 0.0, lastShown = 0.0;

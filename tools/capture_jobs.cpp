@@ -99,18 +99,6 @@ size_t slotBytesFor(const Options& o, FrameFormat format) {
     return raw + (size_t)o.height + raw / 64 + 65536;
 }
 
-bool readAll(int fd, void* data, size_t size) {
-    auto* p = (uint8_t*)data;
-    while (size > 0) {
-        ssize_t n = read(fd, p, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        size -= (size_t)n;
-    }
-    return true;
-}
-
 // A filled slot, worker to this process.
 struct FrameNote {
     int64_t frame;
@@ -376,6 +364,7 @@ bool drawFramesInWorkers(const Options& o, const FrameRun& run, int workers,
     bool ok = started && (!ready || ready());
     // One progress line for all: frames count as they arrive here, in order.
     FrameProgress progress;
+    progress.workers = workers;
     long total = 0;
     for (const Chunk& c : plan.chunks) {
         for (int64_t k = c.first; k <= c.last; k++, total++) {
