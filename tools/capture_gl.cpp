@@ -1,6 +1,6 @@
 // The offscreen context: OSMesa instead of the SDL window, two framebuffer objects to
-// draw into, reading the picture back, and the wraps that widen points and lines with
-// the frame size.
+// draw into, reading the picture back, and the wraps of the show's GL calls: points and
+// lines widen with the frame size, and primitives are drawn as vertex arrays.
 #include "tools/capture_gl.h"
 
 #include <GL/osmesa.h>
@@ -8,8 +8,11 @@
 #include <GL/glext.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <vector>
 
 #include "tools/capture.h"
 
@@ -147,18 +150,7 @@ void readFrame(int w, int h, std::vector<uint8_t>& rgb) {
 // Point sizes and line widths are pixels in GL: at a larger frame the capture widens them
 // by the same factor as the frame, so the picture looks like the 640x480 one. The linker
 // sends the show's calls here (--wrap); at 640x480 the factor is exactly 1.
-//
-// With discardVertices set, the scenes' vertices and colours go nowhere: a process that
-// only advances the scenes' state skips Mesa's vertex work, most of a frame's cost.
 extern "C" {
-void __real_glVertex3f(GLfloat x, GLfloat y, GLfloat z);
-void __real_glColor4f(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha);
-void __wrap_glVertex3f(GLfloat x, GLfloat y, GLfloat z) {
-    if (!discardVertices) __real_glVertex3f(x, y, z);
-}
-void __wrap_glColor4f(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) {
-    if (!discardVertices) __real_glColor4f(red, green, blue, alpha);
-}
 void __real_glPointSize(GLfloat size);
 void __real_glLineWidth(GLfloat width);
 void __wrap_glPointSize(GLfloat size) {
@@ -166,5 +158,168 @@ void __wrap_glPointSize(GLfloat size) {
 }
 void __wrap_glLineWidth(GLfloat width) {
     __real_glLineWidth(width * widthScale);
+}
+}
+
+// Each glBegin..glEnd of the show is recorded here and drawn at glEnd as one glDrawArrays
+// from the capture's own memory, with the same vertices, attributes and current values.
+//
+// Mesa's immediate mode keeps one vertex buffer from primitive to primitive, so where a
+// primitive falls in it depends on every vertex drawn since the context was made. When
+// a primitive ends exactly as that buffer fills up, llvmpipe draws the next buffer's
+// worth of vertices from the buffer's old storage: the next primitive loses them (a
+// 50000-point cloud lost its first 18723). Which frame that hits depends on which frames
+// a process drew before, so two processes drawing the same frame after different
+// histories disagreed. Array draws do not share that buffer: a frame's vertices reach
+// the rasteriser the same way whatever was drawn before it.
+//
+// Display lists are compiled as the show gives them. With discardVertices set, the
+// scenes' vertices and colours go nowhere: a process that only advances the scenes'
+// state skips Mesa's vertex work, most of a frame's cost.
+namespace {
+
+// One attribute of a recorded primitive: its current value and, once the primitive sets
+// it, one value per vertex (the value current at glBegin for the vertices before that).
+template <int size>
+struct Attribute {
+    GLfloat current[size] = {};
+    bool set = false;
+    std::vector<GLfloat> values;
+
+    void begin(GLenum name) {
+        glGetFloatv(name, current);
+        set = false;
+        values.clear();
+    }
+    void assign(size_t vertices, std::initializer_list<GLfloat> value) {
+        if (!set) {
+            set = true;
+            for (size_t k = 0; k < vertices; k++) values.insert(values.end(), current, current + size);
+        }
+        std::copy(value.begin(), value.end(), current);
+    }
+    void vertex() {
+        if (set) values.insert(values.end(), current, current + size);
+    }
+};
+
+struct Recording {
+    bool open = false;
+    GLenum mode = GL_POINTS;
+    std::vector<GLfloat> positions;
+    Attribute<4> colour;
+    Attribute<4> texCoord;  // glTexCoord2f(s, t) is (s, t, 0, 1)
+    Attribute<3> normal;
+
+    size_t vertices() const { return positions.size() / 3; }
+};
+
+Recording recording;
+bool compilingList = false;
+
+void drawRecording() {
+    const Recording& r = recording;
+    if (r.vertices() == 0) return;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, r.positions.data());
+    if (r.colour.set) {
+        glEnableClientState(GL_COLOR_ARRAY);
+        glColorPointer(4, GL_FLOAT, 0, r.colour.values.data());
+    }
+    if (r.texCoord.set) {
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(4, GL_FLOAT, 0, r.texCoord.values.data());
+    }
+    if (r.normal.set) {
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glNormalPointer(GL_FLOAT, 0, r.normal.values.data());
+    }
+    glDrawArrays(r.mode, 0, (GLsizei)r.vertices());
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+}
+
+}  // namespace
+
+extern "C" {
+void __real_glNewList(GLuint list, GLenum mode);
+void __real_glEndList();
+void __real_glBegin(GLenum mode);
+void __real_glEnd();
+void __real_glVertex3f(GLfloat x, GLfloat y, GLfloat z);
+void __real_glColor4f(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha);
+void __real_glTexCoord2f(GLfloat s, GLfloat t);
+void __real_glNormal3f(GLfloat x, GLfloat y, GLfloat z);
+
+void __wrap_glNewList(GLuint list, GLenum mode) {
+    compilingList = true;
+    __real_glNewList(list, mode);
+}
+void __wrap_glEndList() {
+    __real_glEndList();
+    compilingList = false;
+}
+void __wrap_glBegin(GLenum mode) {
+    if (compilingList) {
+        __real_glBegin(mode);
+        return;
+    }
+    Recording& r = recording;
+    r.open = true;
+    r.mode = mode;
+    r.positions.clear();
+    r.colour.begin(GL_CURRENT_COLOR);
+    r.texCoord.begin(GL_CURRENT_TEXTURE_COORDS);
+    r.normal.begin(GL_CURRENT_NORMAL);
+}
+void __wrap_glEnd() {
+    Recording& r = recording;
+    if (!r.open) {
+        __real_glEnd();
+        return;
+    }
+    r.open = false;
+    if (!discardVertices) drawRecording();
+    // What the primitive set stays current after it, as in immediate mode.
+    const GLfloat* c = r.colour.current;
+    if (r.colour.set) __real_glColor4f(c[0], c[1], c[2], c[3]);
+    if (r.texCoord.set) glTexCoord4fv(r.texCoord.current);
+    if (r.normal.set) glNormal3fv(r.normal.current);
+}
+void __wrap_glVertex3f(GLfloat x, GLfloat y, GLfloat z) {
+    Recording& r = recording;
+    if (discardVertices) return;
+    if (!r.open) {
+        __real_glVertex3f(x, y, z);
+        return;
+    }
+    r.positions.insert(r.positions.end(), {x, y, z});
+    r.colour.vertex();
+    r.texCoord.vertex();
+    r.normal.vertex();
+}
+void __wrap_glColor4f(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) {
+    if (discardVertices) return;
+    if (!recording.open) {
+        __real_glColor4f(red, green, blue, alpha);
+        return;
+    }
+    recording.colour.assign(recording.vertices(), {red, green, blue, alpha});
+}
+void __wrap_glTexCoord2f(GLfloat s, GLfloat t) {
+    if (!recording.open) {
+        __real_glTexCoord2f(s, t);
+        return;
+    }
+    recording.texCoord.assign(recording.vertices(), {s, t, 0.0f, 1.0f});
+}
+void __wrap_glNormal3f(GLfloat x, GLfloat y, GLfloat z) {
+    if (!recording.open) {
+        __real_glNormal3f(x, y, z);
+        return;
+    }
+    recording.normal.assign(recording.vertices(), {x, y, z});
 }
 }

@@ -1,0 +1,228 @@
+// The capture's primitive recorder (tools/capture_gl.cpp) against Mesa's own immediate
+// mode, in OSMesa contexts: the same pixels for the attribute patterns the show uses,
+// and the same pixels whatever Mesa's immediate-mode buffer holds from before.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+#include "tools/capture_gl.h"
+
+void say(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+    std::fputc('\n', stderr);
+}
+
+extern "C" {
+void __real_glBegin(GLenum mode);
+void __real_glEnd();
+void __real_glVertex3f(GLfloat x, GLfloat y, GLfloat z);
+void __real_glColor4f(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha);
+void __real_glTexCoord2f(GLfloat s, GLfloat t);
+void __real_glNormal3f(GLfloat x, GLfloat y, GLfloat z);
+void __wrap_glBegin(GLenum mode);
+void __wrap_glEnd();
+void __wrap_glVertex3f(GLfloat x, GLfloat y, GLfloat z);
+void __wrap_glColor4f(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha);
+void __wrap_glTexCoord2f(GLfloat s, GLfloat t);
+void __wrap_glNormal3f(GLfloat x, GLfloat y, GLfloat z);
+}
+
+namespace {
+
+constexpr int W = 640;
+constexpr int H = 480;
+
+// One way of handing GL a primitive: Mesa's immediate mode, or the capture's recorder.
+struct Calls {
+    void (*begin)(GLenum);
+    void (*end)();
+    void (*vertex)(GLfloat, GLfloat, GLfloat);
+    void (*colour)(GLfloat, GLfloat, GLfloat, GLfloat);
+    void (*texCoord)(GLfloat, GLfloat);
+    void (*normal)(GLfloat, GLfloat, GLfloat);
+};
+constexpr Calls immediate = {__real_glBegin,    __real_glEnd,        __real_glVertex3f,
+                             __real_glColor4f,  __real_glTexCoord2f, __real_glNormal3f};
+constexpr Calls recorded = {__wrap_glBegin,   __wrap_glEnd,        __wrap_glVertex3f,
+                            __wrap_glColor4f, __wrap_glTexCoord2f, __wrap_glNormal3f};
+
+// A fresh context with the capture's framebuffers, pixel coordinates and a white frame.
+void freshContext() {
+    destroyContext();
+    ASSERT_TRUE(createContext(W, H));
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0.0, W, 0.0, H, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+std::vector<uint8_t> picture() {
+    std::vector<uint8_t> rgb;
+    readFrame(W, H, rgb);
+    return rgb;
+}
+
+// Primitives that use current values the way the scenes do.
+void colourBeforeBegin(const Calls& gl) {
+    gl.colour(0.8f, 0.1f, 0.2f, 0.5f);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glPointSize(3.0f);
+    gl.begin(GL_POINTS);
+    for (int i = 0; i < 200; i++) gl.vertex(10.0f + 3.0f * (float)i, 100.0f + (float)(i % 7), 0.0f);
+    gl.end();
+}
+
+void colourChangesInside(const Calls& gl) {
+    gl.colour(0.0f, 0.0f, 1.0f, 1.0f);
+    gl.begin(GL_LINE_STRIP);
+    gl.vertex(10.0f, 10.0f, 0.0f);  // takes the colour current at glBegin
+    gl.vertex(200.0f, 50.0f, 0.0f);
+    gl.colour(1.0f, 0.0f, 0.0f, 0.7f);
+    gl.vertex(300.0f, 400.0f, 0.0f);
+    gl.colour(0.0f, 0.6f, 0.0f, 1.0f);
+    gl.vertex(600.0f, 20.0f, 0.0f);
+    gl.end();
+    // The last colour stays current after glEnd.
+    gl.begin(GL_TRIANGLES);
+    gl.vertex(400.0f, 300.0f, 0.0f);
+    gl.vertex(500.0f, 300.0f, 0.0f);
+    gl.vertex(450.0f, 420.0f, 0.0f);
+    gl.end();
+}
+
+void smoothLineLoopAndQuads(const Calls& gl) {
+    glEnable(GL_LINE_SMOOTH);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glLineWidth(2.0f);
+    gl.begin(GL_LINE_LOOP);
+    gl.colour(0.0f, 0.0f, 0.0f, 0.6f);
+    for (int i = 0; i < 40; i++) {
+        gl.vertex(320.0f + 200.0f * (float)((i * 37) % 40) / 40.0f, 40.0f + 9.0f * (float)i, 0.0f);
+    }
+    gl.end();
+    gl.begin(GL_QUADS);
+    gl.colour(0.2f, 0.3f, 0.9f, 0.4f);
+    gl.vertex(20.0f, 20.0f, 0.0f);
+    gl.vertex(120.0f, 25.0f, 0.0f);
+    gl.vertex(110.0f, 140.0f, 0.0f);
+    gl.vertex(30.0f, 130.0f, 0.0f);
+    gl.end();
+}
+
+void texturedQuads(const Calls& gl) {
+    const uint8_t texels[2 * 2 * 4] = {0, 0, 0, 255, 255, 0, 0, 128, 0, 255, 0, 64, 0, 0, 255, 255};
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    gl.texCoord(0.25f, 0.25f);  // current before the primitive, kept by its first vertex
+    gl.begin(GL_QUADS);
+    gl.vertex(100.0f, 100.0f, 0.0f);
+    gl.texCoord(0.75f, 0.25f);
+    gl.vertex(400.0f, 100.0f, 0.0f);
+    gl.texCoord(0.75f, 0.75f);
+    gl.vertex(400.0f, 400.0f, 0.0f);
+    gl.texCoord(0.25f, 0.75f);
+    gl.vertex(100.0f, 400.0f, 0.0f);
+    gl.end();
+    glDeleteTextures(1, &texture);
+}
+
+void litNormals(const Calls& gl) {
+    const GLfloat light[4] = {0.3f, 0.5f, 1.0f, 0.0f};
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glLightfv(GL_LIGHT0, GL_POSITION, light);
+    glEnable(GL_COLOR_MATERIAL);
+    gl.colour(0.9f, 0.9f, 0.2f, 1.0f);
+    gl.begin(GL_TRIANGLES);
+    for (int i = 0; i < 6; i++) {
+        float x = 60.0f + 90.0f * (float)i;
+        gl.normal(0.2f * (float)i - 0.5f, 0.3f, 0.8f);
+        gl.vertex(x, 100.0f, 0.0f);
+        gl.vertex(x + 80.0f, 120.0f, 0.0f);
+        gl.normal(0.0f, -0.4f, 0.9f);
+        gl.vertex(x + 30.0f, 300.0f, 0.0f);
+    }
+    gl.end();
+    // The last normal stays current after glEnd.
+    gl.begin(GL_TRIANGLES);
+    gl.vertex(100.0f, 350.0f, 0.0f);
+    gl.vertex(500.0f, 350.0f, 0.0f);
+    gl.vertex(300.0f, 470.0f, 0.0f);
+    gl.end();
+}
+
+}  // namespace
+
+TEST(CaptureRecorder, DrawsWhatImmediateModeDraws) {
+    struct Case {
+        const char* name;
+        void (*draw)(const Calls&);
+    };
+    const Case cases[] = {{"colour before glBegin", colourBeforeBegin},
+                          {"colour changing inside, kept after glEnd", colourChangesInside},
+                          {"smooth line loop and quads", smoothLineLoopAndQuads},
+                          {"texture coordinates", texturedQuads},
+                          {"normals under lighting", litNormals}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshContext();
+        c.draw(immediate);
+        std::vector<uint8_t> expected = picture();
+        freshContext();
+        c.draw(recorded);
+        std::vector<uint8_t> got = picture();
+        ASSERT_EQ(got.size(), expected.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < got.size(); i++) differing += got[i] != expected[i];
+        EXPECT_EQ(differing, 0u);
+        EXPECT_NE(expected, std::vector<uint8_t>(expected.size(), 255)) << "nothing drawn";
+    }
+    destroyContext();
+}
+
+// Mesa's immediate mode keeps its vertex buffer of 512 KiB from primitive to primitive.
+// A primitive of position and colour that ends exactly where the buffer fills (18723
+// vertices on Mesa 22) made llvmpipe draw the next buffer's worth of vertices from stale
+// storage. After such a primitive or one of its neighbours in length, a cloud of 50000
+// points, one to a pixel, drawn through the recorder must come out whole.
+TEST(CaptureRecorder, DrawsEveryPointWhateverImmediateModeDrewBefore) {
+    constexpr int points = 50000;
+    for (int n = 18718; n <= 18728; n++) {
+        SCOPED_TRACE(testing::Message() << n << " vertices before");
+        freshContext();
+        __real_glBegin(GL_POINTS);
+        __real_glColor4f(0.0f, 0.0f, 0.0f, 0.0f);
+        for (int i = 0; i < n; i++) __real_glVertex3f(-10.0f, -10.0f, 0.0f);
+        __real_glEnd();
+        glClear(GL_COLOR_BUFFER_BIT);
+        __wrap_glBegin(GL_POINTS);
+        __wrap_glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
+        for (int i = 0; i < points; i++) {
+            __wrap_glVertex3f((float)(i % W) + 0.5f, (float)(i / W) + 0.5f, 0.0f);
+        }
+        __wrap_glEnd();
+        std::vector<uint8_t> rgb = picture();
+        int drawn = 0;
+        for (size_t i = 0; i < rgb.size(); i += 3) drawn += rgb[i] < 128;
+        EXPECT_EQ(drawn, points);
+    }
+    destroyContext();
+}
