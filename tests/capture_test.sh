@@ -257,8 +257,9 @@ full_disk)
     mount -t tmpfs -o size=300k tmpfs "$work/small" 2>/dev/null ||
         { echo "SKIP: cannot mount a small tmpfs here (needs root)" >&2; exit 77; }
     trap 'umount "$work/small"; rm -rf "$work"' EXIT
-    # The first three fill the disk only in ffmpeg's last writes, the last one midway.
-    for video in v.mp4:0:10000 v.mkv:0:10000 v.webm:0:10000 v.mkv:30000:45000; do
+    # The first three fill the disk only in ffmpeg's last writes (each is 5 to 10 % larger
+    # than the disk), the last one midway.
+    for video in v.mp4:0:10600 v.mkv:0:6900 v.webm:0:10000 v.mkv:30000:45000; do
         IFS=: read -r name from to <<<"$video"
         TMPDIR=$work/tmp "$capture" --video "$work/small/$name" --from "$from" --to "$to" \
             2>"$work/stderr"
