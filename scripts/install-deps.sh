@@ -12,7 +12,7 @@ if ! apt-cache show "$sdl" >/dev/null 2>&1; then sdl=libsdl1.2-dev; fi
 if dpkg -s libsdl1.2-dev >/dev/null 2>&1; then sdl=libsdl1.2-dev; fi
 
 packages="g++ cmake make pkg-config $sdl libsdl-mixer1.2-dev libgl-dev libglu1-mesa-dev
-  libosmesa6-dev libpng-dev libmikmod-dev liblzma-dev xz-utils libx11-dev"
+  libosmesa6-dev libpng-dev libswscale-dev libavutil-dev libmikmod-dev liblzma-dev xz-utils libx11-dev"
 # cpack's DEB generator: file picks out the executables, whose libraries dpkg-shlibdeps
 # (dpkg-dev) turns into the package's dependencies.
 package="file dpkg-dev"

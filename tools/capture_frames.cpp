@@ -24,6 +24,7 @@
 #include "tools/capture_files.h"
 #include "tools/capture_gl.h"
 #include "tools/capture_jobs.h"
+#include "tools/capture_yuv.h"
 
 bool framesBetween(const Options& o, int64_t& first, int64_t& last) {
     first = firstFrameAtOrAfter(o.fromMs, o.fps);
@@ -243,10 +244,16 @@ bool drawFramesHere(const Options& o, const FrameRun& run, const FrameSink& sink
         if (kind == FrameKind::unseen) drawIntoPicture();
         if (wanted[k]) {
             readFrame(o.width, o.height, rgb);
-            bool png = run.format == FrameFormat::png;
-            bool ok = !png || encodePng(o.width, o.height, rgb.data(), encoded);
-            const std::vector<uint8_t>& out = png ? encoded : rgb;
-            if (!ok || !sink(k, t, out.data(), out.size())) {
+            bool ok = true;
+            const std::vector<uint8_t>* out = &rgb;
+            if (run.format == FrameFormat::png) {
+                ok = encodePng(o.width, o.height, rgb.data(), encoded);
+                out = &encoded;
+            } else if (run.format == FrameFormat::yuv420) {
+                ok = convertToYuv420(o.width, o.height, rgb.data(), encoded);
+                out = &encoded;
+            }
+            if (!ok || !sink(k, t, out->data(), out->size())) {
                 progress.finish();
                 return false;
             }

@@ -64,9 +64,9 @@ struct FrameProgress {
     void show(double now);
 };
 
-// How a wanted frame reaches the sink: its RGB rows from the top, or those rows as the
-// bytes of a PNG file.
-enum class FrameFormat { rgb, png };
+// How a wanted frame reaches the sink: its RGB rows from the top, those rows as the
+// bytes of a PNG file, or as a yuv420p frame (capture_yuv.h; from workers only).
+enum class FrameFormat { rgb, png, yuv420 };
 
 // The frames of one run: 0..last are drawn in order where needed, the wanted ones are
 // handed over.

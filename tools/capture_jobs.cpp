@@ -26,13 +26,17 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "show/checkpoint.h"
@@ -40,6 +44,7 @@
 #include "tools/capture_cleanup.h"
 #include "tools/capture_files.h"
 #include "tools/capture_gl.h"
+#include "tools/capture_yuv.h"
 
 namespace {
 
@@ -91,11 +96,12 @@ Plan makePlan(const Options& o, const FrameRun& run) {
     return plan;
 }
 
-// The most bytes a frame takes in a slot: the RGB rows, or a PNG of them (stored
-// deflate blocks at worst, and libpng's chunk headers).
+// The most bytes a frame takes in a slot: the RGB rows, their yuv420p frame, or a PNG
+// of them (stored deflate blocks at worst, and libpng's chunk headers).
 size_t slotBytesFor(const Options& o, FrameFormat format) {
     size_t raw = rgbBytes(o);
     if (format == FrameFormat::rgb) return raw;
+    if (format == FrameFormat::yuv420) return yuv420Bytes(o.width, o.height);
     return raw + (size_t)o.height + raw / 64 + 65536;
 }
 
@@ -196,13 +202,31 @@ void becomeHelper(pid_t capture) {
     _exit(0);
 }
 
+// Workers draw ahead of the one process that takes their frames in order (the encoder,
+// or this one writing files), which is then the limit. Two settings let it have the
+// CPUs whenever it can run. The workers run as SCHED_IDLE, taking only the CPU time
+// nothing else wants (where that is refused, at the lowest priority): at nice 10 or 19
+// x264 lost CPUs to them at the wrong moments, and the whole show at 1280x960 took 57 s
+// against 49 s. And llvmpipe, which gives every context one rasteriser thread per CPU,
+// gets three per CPU's share of workers (0, 1 and one per CPU drew the show at 1280x960
+// in more time and CPU); a count the user sets is kept. Neither changes a pixel.
+void shareTheMachine(int workers) {
+    sched_param idle{};
+    if (sched_setscheduler(0, SCHED_IDLE, &idle) != 0) setpriority(PRIO_PROCESS, 0, 19);
+    if (std::getenv("LP_NUM_THREADS") != nullptr) return;
+    long cpus = std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
+    long threads = std::clamp((3 * cpus + workers - 1) / workers, 1L, cpus);
+    setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 1);
+}
+
 [[noreturn]] void runWorker(const Options& o, const FrameRun& run, const Plan& plan,
                             int index, int workers, const WorkerPipes& pipes, uint8_t* ring,
                             size_t slotBytes) {
+    shareTheMachine(workers);
     if (!createContext(o.width, o.height)) _exit(1);
     startShow(captureStart);
     ShowState state;
-    std::vector<uint8_t> rgb, png;
+    std::vector<uint8_t> rgb, png, yuv;
     int freeSlots = plan.chunkFrames;
     uint32_t slot = 0;
     for (size_t c = (size_t)index; c < plan.chunks.size(); c += (size_t)workers) {
@@ -225,6 +249,9 @@ void becomeHelper(pid_t capture) {
             if (run.format == FrameFormat::png) {
                 if (!encodePng(o.width, o.height, rgb.data(), png)) _exit(1);
                 out = &png;
+            } else if (run.format == FrameFormat::yuv420) {
+                if (!convertToYuv420(o.width, o.height, rgb.data(), yuv)) _exit(1);
+                out = &yuv;
             }
             if (out->size() > slotBytes) {
                 say("frame %" PRId64 " takes %zu bytes, more than its slot of %zu", k,

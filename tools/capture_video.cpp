@@ -29,6 +29,8 @@
 #include "tools/capture_cleanup.h"
 #include "tools/capture_files.h"
 #include "tools/capture_frames.h"
+#include "tools/capture_jobs.h"
+#include "tools/capture_yuv.h"
 
 namespace {
 
@@ -296,6 +298,16 @@ int runVideo(const Options& o) {
         return 1;
     };
 
+    // With workers the frames reach ffmpeg as yuv420p, converted in the workers as ffmpeg
+    // would convert them (capture_yuv.h): the one encoder, the limit then, is spared that
+    // work and half the bytes. In one process ffmpeg converts them beside the drawing.
+    FrameRun run;
+    run.last = last;
+    run.wanted.assign(last + 1, 0);
+    for (int64_t k = first; k <= last; k++) run.wanted[k] = 1;
+    run.label = "video";
+    run.format = workersFor(o, run) > 1 ? FrameFormat::yuv420 : FrameFormat::rgb;
+
     // The sound is mixed and the encoder started once the workers (if any) are on their
     // way, so that they draw their first frames meanwhile.
     std::string wav, log, partial = o.file + ".part";
@@ -334,13 +346,15 @@ int runVideo(const Options& o) {
         // failed exit, including the last write of the file (without it ffmpeg exits 0
         // when the disk fills while it writes the mp4 index).
         std::string size = std::to_string(o.width) + "x" + std::to_string(o.height);
+        const char* inputFormat = run.format == FrameFormat::yuv420 ? "yuv420p" : "rgb24";
         std::vector<std::string> args = {ffmpeg, "-hide_banner", "-loglevel", "error",
                                          "-nostdin", "-xerror", "-y", "-f", "rawvideo",
-                                         "-pix_fmt", "rgb24", "-s", size, "-framerate",
+                                         "-pix_fmt", inputFormat, "-s", size, "-framerate",
                                          std::to_string(o.fps), "-i", "pipe:0", "-i",
                                          "file:" + wav, "-map", "0:v", "-map", "1:a"};
         args.insert(args.end(), codec.begin(), codec.end());
-        args.insert(args.end(), {"-f", container, "file:" + partial});
+        // ffmpeg's own conversion of RGB frames with the workers' scaler flags.
+        args.insert(args.end(), {"-sws_flags", yuvScalerFlags, "-f", container, "file:" + partial});
 
         int fds[2];
         bool ready = removeOnInterrupt(partial);
@@ -370,11 +384,6 @@ int runVideo(const Options& o) {
         return true;
     };
 
-    FrameRun run;
-    run.last = last;
-    run.wanted.assign(last + 1, 0);
-    for (int64_t k = first; k <= last; k++) run.wanted[k] = 1;
-    run.label = "video";
     int64_t written = 0;
     bool ok = drawFrames(
         o, run,

@@ -1,0 +1,45 @@
+// The conversion behind capture_yuv.h: one libswscale context for the process's size.
+#include "tools/capture_yuv.h"
+
+extern "C" {
+#include <libavutil/pixfmt.h>
+#include <libswscale/swscale.h>
+}
+
+#include "tools/capture.h"
+
+namespace {
+
+SwsContext* context = nullptr;
+int contextWidth = 0, contextHeight = 0;
+
+}  // namespace
+
+size_t yuv420Bytes(int w, int h) {
+    size_t chroma = (size_t)((w + 1) / 2) * (size_t)((h + 1) / 2);
+    return (size_t)w * (size_t)h + 2 * chroma;
+}
+
+bool convertToYuv420(int w, int h, const uint8_t* rgb, std::vector<uint8_t>& yuv) {
+    if (context == nullptr || contextWidth != w || contextHeight != h) {
+        sws_freeContext(context);
+        // SWS_BICUBIC is yuvScalerFlags, ffmpeg's own default.
+        context = sws_getContext(w, h, AV_PIX_FMT_RGB24, w, h, AV_PIX_FMT_YUV420P, SWS_BICUBIC,
+                                 nullptr, nullptr, nullptr);
+        contextWidth = w;
+        contextHeight = h;
+        if (context == nullptr) {
+            say("libswscale cannot convert %dx%d RGB frames to yuv420p", w, h);
+            return false;
+        }
+    }
+    yuv.resize(yuv420Bytes(w, h));
+    int chromaWidth = (w + 1) / 2;
+    uint8_t* planes[3] = {yuv.data(), yuv.data() + (size_t)w * (size_t)h,
+                          yuv.data() + (size_t)w * (size_t)h +
+                              (size_t)chromaWidth * (size_t)((h + 1) / 2)};
+    int strides[3] = {w, chromaWidth, chromaWidth};
+    const uint8_t* source[1] = {rgb};
+    int sourceStride[1] = {3 * w};
+    return sws_scale(context, source, sourceStride, 0, h, planes, strides) == h;
+}

@@ -1,0 +1,17 @@
+// RGB frames as the YUV 4:2:0 frames the encoder wants, converted by libswscale exactly
+// as ffmpeg converts them itself (the same library and scaler flags give the same
+// bytes), so that workers can do that work in parallel.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// ffmpeg's scaler flags for the conversion, given to it too where it converts.
+constexpr const char* yuvScalerFlags = "bicubic";
+
+// The bytes of a w x h yuv420p frame: the luma plane, then the two chroma planes.
+size_t yuv420Bytes(int w, int h);
+
+// rgb: w x h RGB rows from the top. False after a message when libswscale cannot.
+bool convertToYuv420(int w, int h, const uint8_t* rgb, std::vector<uint8_t>& yuv);
