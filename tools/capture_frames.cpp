@@ -50,7 +50,7 @@ const StartHooks captureStart = [] {
 namespace {
 
 // What one frame of each scene costs, in ms at 640x480 on Mesa's llvmpipe (--bench, the
-// medians of the README's table): render is the scene's own work and Mesa's front end,
+// medians of the README's table): render is the scene's own work, the recorder's and Mesa's front end,
 // finish the rasteriser's. Only the start of an estimate rests on them: the run's own
 // timings take over as they come.
 struct SceneCost {
@@ -58,8 +58,8 @@ struct SceneCost {
     double finishMs;
 };
 constexpr SceneCost sceneCosts[sceneCount] = {
-    {0.33, 0.40},  {2.81, 1.84}, {6.09, 2.80},   {1.22, 4.45},  {1.02, 6.65},  {24.16, 4.13},
-    {16.97, 3.63}, {25.60, 2.17}, {10.47, 7.91}, {54.16, 12.90}, {43.28, 18.89}, {12.80, 8.98},
+    {0.06, 0.08},  {1.12, 0.28}, {3.23, 0.23}, {1.05, 0.24},   {1.82, 0.63},   {6.11, 0.73},
+    {9.04, 0.82},  {8.46, 0.25}, {4.25, 0.41}, {15.13, 2.90},  {15.60, 2.33},  {4.18, 0.39},
 };
 constexpr double clearMs = 0.1;  // the base state and the clear of a frame
 
