@@ -244,10 +244,10 @@ std::string firstLines(const std::string& path, int n) {
 int runVideo(const Options& o) {
     std::vector<std::string> codec;
     const char* container = nullptr;
-    // x264's "veryfast" preset: at crf 18 the show's frames come out the same size and
-    // quality as with "medium" or "faster" (yuv420p's chroma decides both), at two and a
-    // half times the frames a second of "medium", which the encoder needs to keep up
-    // with the workers.
+    // x264's "veryfast" preset at crf 18: on the show's frames a file the size of
+    // "faster"'s and within a tenth of "medium"'s, with the same PSNR (yuv420p's chroma
+    // decides it), at about 1.25 and 2.4 times their frames a second; the encoder is the
+    // limit with workers.
     if (endsWith(o.file, ".mp4")) {
         container = "mp4";
         codec = {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p",
