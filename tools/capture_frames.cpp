@@ -244,16 +244,8 @@ bool drawFramesHere(const Options& o, const FrameRun& run, const FrameSink& sink
         if (kind == FrameKind::unseen) drawIntoPicture();
         if (wanted[k]) {
             readFrame(o.width, o.height, rgb);
-            bool ok = true;
-            const std::vector<uint8_t>* out = &rgb;
-            if (run.format == FrameFormat::png) {
-                ok = encodePng(o.width, o.height, rgb.data(), encoded);
-                out = &encoded;
-            } else if (run.format == FrameFormat::yuv420) {
-                ok = convertToYuv420(o.width, o.height, rgb.data(), encoded);
-                out = &encoded;
-            }
-            if (!ok || !sink(k, t, out->data(), out->size())) {
+            const std::vector<uint8_t>* out = frameInFormat(o, run.format, rgb, encoded);
+            if (out == nullptr || !sink(k, t, out->data(), out->size())) {
                 progress.finish();
                 return false;
             }
@@ -265,6 +257,16 @@ bool drawFramesHere(const Options& o, const FrameRun& run, const FrameSink& sink
 }
 
 }  // namespace
+
+const std::vector<uint8_t>* frameInFormat(const Options& o, FrameFormat format,
+                                          const std::vector<uint8_t>& rgb,
+                                          std::vector<uint8_t>& encoded) {
+    bool ok = true;
+    if (format == FrameFormat::rgb) return &rgb;
+    if (format == FrameFormat::png) ok = encodePng(o.width, o.height, rgb.data(), encoded);
+    if (format == FrameFormat::yuv420) ok = convertToYuv420(o.width, o.height, rgb.data(), encoded);
+    return ok ? &encoded : nullptr;
+}
 
 bool drawFrames(const Options& o, const FrameRun& run, const FrameSink& sink,
                 const std::function<bool()>& ready) {

@@ -65,8 +65,14 @@ struct FrameProgress {
 };
 
 // How a wanted frame reaches the sink: its RGB rows from the top, those rows as the
-// bytes of a PNG file, or as a yuv420p frame (capture_yuv.h; from workers only).
+// bytes of a PNG file, or as a yuv420p frame (capture_yuv.h; a video with workers).
 enum class FrameFormat { rgb, png, yuv420 };
+
+// The frame read back as rgb, in format: rgb itself, or encoded, which holds it. Null
+// after a message when it cannot be encoded.
+const std::vector<uint8_t>* frameInFormat(const Options& o, FrameFormat format,
+                                          const std::vector<uint8_t>& rgb,
+                                          std::vector<uint8_t>& encoded);
 
 // The frames of one run: 0..last are drawn in order where needed, the wanted ones are
 // handed over.

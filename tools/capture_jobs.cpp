@@ -226,7 +226,7 @@ void shareTheMachine(int workers) {
     if (!createContext(o.width, o.height)) _exit(1);
     startShow(captureStart);
     ShowState state;
-    std::vector<uint8_t> rgb, png, yuv;
+    std::vector<uint8_t> rgb, encoded;
     int freeSlots = plan.chunkFrames;
     uint32_t slot = 0;
     for (size_t c = (size_t)index; c < plan.chunks.size(); c += (size_t)workers) {
@@ -245,14 +245,8 @@ void shareTheMachine(int workers) {
                 continue;
             }
             readFrame(o.width, o.height, rgb);
-            const std::vector<uint8_t>* out = &rgb;
-            if (run.format == FrameFormat::png) {
-                if (!encodePng(o.width, o.height, rgb.data(), png)) _exit(1);
-                out = &png;
-            } else if (run.format == FrameFormat::yuv420) {
-                if (!convertToYuv420(o.width, o.height, rgb.data(), yuv)) _exit(1);
-                out = &yuv;
-            }
+            const std::vector<uint8_t>* out = frameInFormat(o, run.format, rgb, encoded);
+            if (out == nullptr) _exit(1);
             if (out->size() > slotBytes) {
                 say("frame %" PRId64 " takes %zu bytes, more than its slot of %zu", k,
                     out->size(), slotBytes);
