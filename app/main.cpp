@@ -5,45 +5,36 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
-#include "app/platform.h"
+#include "app/display.h"
+#include "app/edition.h"
 #include "app/timer.h"
+#include "player/player.h"
 #include "show/frame.h"
+#include "show/show.h"
 #include "show/startup.h"
 
 namespace {
 
-#ifdef VELMORA_64K
-#define PROGRAM "velmorashine-64k"
-#else
-#define PROGRAM "velmorashine"
-#endif
-
 const char* usageText =
-    "usage: " PROGRAM " [--help | --version]\n"
+    "usage: %s [--help | --version]\n"
     "Velmorashine plays a 245-second show of twelve procedurally generated scenes in a\n"
     "640x480 full-screen OpenGL window, with a looping XM module, and exits.\n"
     "Escape, or closing the window, ends it early.\n"
-#ifdef VELMORA_64K
-    "The music is composed by the program itself.\n"
-#else
-    "The music is read from %s; without it the show is silent.\n"
-#endif
+    "%s"
     "velmorashine-capture records the show (stills, a video with its sound) and renders\n"
     "it without a screen; see velmorashine-capture --help.\n"
     "Exit status: 0 when the show was shown, 1 when no display could be opened.\n";
 
 // 0 when what was asked for was written, else 1 after a line saying why.
 int writeOut(bool usage) {
-    if (usage) {
-        std::string dir = programDirectory();
-        std::string music = dir.empty() ? "music.xm beside the program" : dir + "music.xm";
-        std::printf(usageText, music.c_str());
-    } else {
-        std::printf(PROGRAM " %s\n", VELMORA_VERSION);
-    }
+    if (usage)
+        std::printf(usageText, programName, musicHelp().c_str());
+    else
+        std::printf("%s %s\n", programName, VELMORA_VERSION);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, PROGRAM ": cannot write to standard output: %s\n",
+        std::fprintf(stderr, "%s: cannot write to standard output: %s\n", programName,
                      std::strerror(errno));
         return 1;
     }
@@ -60,17 +51,25 @@ int main(int argc, char** argv) {
     }
     std::string failure;
     if (!initDisplay(&failure)) {
-        std::fprintf(stderr,
-                     PROGRAM ": %s; velmorashine-capture renders the show without a screen\n",
-                     failure.c_str());
+        std::fprintf(stderr, "%s: %s; velmorashine-capture renders the show without a screen\n",
+                     programName, failure.c_str());
         SDL_Quit();
         return 1;
     }
-    if (musicEnabled) initMusic();
+    // Sound starts on its own, after the display: a sound server that is not running or
+    // an unknown SDL_AUDIODRIVER leaves the show silent instead of stopping it.
+    Mix_Music* music = nullptr;
+    std::vector<unsigned char> musicBytes;  // what music plays from, until it is freed
+    if (openAudio()) {
+        music = loadShowMusic(&musicBytes);
+    } else {
+        std::printf("Unable to initialize audio: %s\n", SDL_GetError());
+        std::fflush(stdout);  // seen when it happens, also in a pipe or a log file
+    }
     StartHooks hooks;
     hooks.waitingFrameDrawn = [] { SDL_GL_SwapBuffers(); };
     startShow(hooks);
-    if (musicEnabled) startMusic();
+    playMusic(music);
     demoTimer.start();
 
     for (;;) {
@@ -80,16 +79,15 @@ int main(int argc, char** argv) {
             if (event.type == SDL_QUIT) quit = true;
             if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) quit = true;
         }
-        setBaseState();
         demoTimer.update();
         int t = (int)(demoTimer.seconds * 1000.0f);
-        renderScenes(t);
+        drawFrame(t);
         SDL_GL_SwapBuffers();
         if (t >= showEndMs || quit) break;
     }
 
     stopShow();
-    if (musicEnabled) stopMusic();
+    closeAudio(music);
     SDL_Quit();
     return 0;
 }

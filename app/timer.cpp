@@ -9,11 +9,7 @@ static float nowSeconds() {
 }
 
 void DemoTimer::start() {
-    running = true;
-    startSeconds = 0.0f;
     seconds = 0.0f;
-    frameCount = 0;
-    previousSeconds = 0.0f;
     startSeconds = nowSeconds();
     update();
 }
@@ -24,12 +20,6 @@ void DemoTimer::update() {
     seconds = now - startSeconds;
     if (seconds < 0.0f) {
         seconds = 0.0f;
-        frameCount = 0;
         startSeconds = 0.0f;
-        previousSeconds = 0.0f;
-        return;
     }
-    frameCount += 1;
-    deltaSeconds = seconds - previousSeconds;
-    previousSeconds = seconds;
 }

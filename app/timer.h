@@ -1,13 +1,10 @@
-// DemoTimer: the frame clock, in float seconds of SDL_GetTicks since start().
+// DemoTimer: the program's clock, in float seconds of SDL_GetTicks since start(). The
+// frame loop reads seconds once a frame and hands the show whole milliseconds.
 #pragma once
 
 struct DemoTimer {
-    bool running = false;
-    float startSeconds = 0.0f;    // tick reading taken by start()
-    int frameCount = 0;           // update() calls since the last start or reset
-    float seconds = 0.0f;         // demo time; the only field the show reads
-    float deltaSeconds = 0.0f;
-    float previousSeconds = 0.0f;
+    float startSeconds = 0.0f;  // tick reading taken by start(), in seconds
+    float seconds = 0.0f;       // demo time since startSeconds
 
     void start();
     // A negative reading (the tick counter ran backwards or wrapped) resets the timer;

@@ -1,9 +1,10 @@
-# velmorashine-64k: the same show in one file of at most 65,536 bytes. Included by the
-# top-level CMakeLists.txt once the show and the composer are defined.
+# velmorashine-64k: the same show in one file of at most 65,536 bytes. Included by
+# app/CMakeLists.txt once the show, the player and the composer are defined.
 #
-# The program's own sources and the composer built once more for size: VELMORA_64K
-# composes the module in memory instead of reading music.xm and rebuilds the font atlas
-# from its alpha channel. The float flags are the project's (no fast-math, no
+# The program's own sources, the player and the composer built once more for size, with
+# two sources swapped: edition_64k.cpp composes the module in memory instead of reading
+# music.xm (edition_file.cpp), and font_from_alpha.cpp rebuilds the font atlas from its
+# alpha channel instead of carrying it whole (font_atlas.cpp, font_rgba.cpp). The float flags are the project's (no fast-math, no
 # contraction); only the optimisation goal, the section layout and what the C++ runtime
 # carries differ. The stripped executable is then xz-compressed and carried by a small
 # stub (stub64k.c) that runs it from memory.
@@ -16,8 +17,6 @@ set(VELMORA_64K_COMPILE -Os -g0 -fno-pie -ffunction-sections -fdata-sections
 set(VELMORA_64K_LINK -no-pie -s -Wl,--gc-sections -Wl,--as-needed -Wl,-O1
   -Wl,--build-id=none -Wl,-z,norelro -Wl,-z,noseparate-code -Wl,--hash-style=gnu)
 
-add_executable(make_font_alpha ${CMAKE_SOURCE_DIR}/tools/make_font_alpha.cpp
-  ${CMAKE_SOURCE_DIR}/draw/font_atlas.cpp)
 set(VELMORA_FONT_ALPHA ${VELMORA_64K_DIR}/font_alpha.cpp)
 add_custom_command(OUTPUT ${VELMORA_FONT_ALPHA}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${VELMORA_64K_DIR}
@@ -39,12 +38,14 @@ function(velmora_sources_of target dir out)
 endfunction()
 velmora_sources_of(velmorashine ${CMAKE_SOURCE_DIR}/app program)
 velmora_sources_of(velmora_show ${CMAKE_SOURCE_DIR} show)
+velmora_sources_of(velmora_player ${CMAKE_SOURCE_DIR}/player player)
 velmora_sources_of(velmora_music ${CMAKE_SOURCE_DIR}/music music)
-velmora_sources_of(velmora_compose ${CMAKE_SOURCE_DIR}/tools compose)
-list(FILTER show EXCLUDE REGEX "/font_atlas\\.cpp$")
-add_executable(velmorashine-64k-unpacked ${program} ${show} ${music} ${compose}
-  ${VELMORA_FONT_ALPHA})
-target_compile_definitions(velmorashine-64k-unpacked PRIVATE VELMORA_64K)
+velmora_sources_of(velmora_compose ${CMAKE_SOURCE_DIR}/compose compose)
+list(FILTER program EXCLUDE REGEX "/edition_file\\.cpp$")
+list(FILTER show EXCLUDE REGEX "/font_(atlas|rgba)\\.cpp$")
+add_executable(velmorashine-64k-unpacked ${program} ${CMAKE_SOURCE_DIR}/app/edition_64k.cpp
+  ${show} ${CMAKE_SOURCE_DIR}/draw/font_from_alpha.cpp ${VELMORA_FONT_ALPHA}
+  ${player} ${music} ${compose})
 target_compile_options(velmorashine-64k-unpacked PRIVATE ${VELMORA_64K_COMPILE})
 target_link_options(velmorashine-64k-unpacked PRIVATE ${VELMORA_64K_LINK})
 target_link_libraries(velmorashine-64k-unpacked PRIVATE PkgConfig::SDL_MIXER PkgConfig::SDL

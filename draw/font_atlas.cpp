@@ -1,4 +1,4 @@
-// Written by tools/make_font_atlas from DejaVu Sans Mono Bold (Debian's
+// Written by assets/make_font_atlas from DejaVu Sans Mono Bold (Debian's
 // fonts-dejavu-core); regenerate instead of editing. One atlas row per line:
 // 190 RGBA pixels, white, with the glyph coverage in alpha. Derived from the
 // font, it is under the font's licence (the Bitstream Vera licence with

@@ -8,27 +8,6 @@
 unsigned int fontTexture = 0;
 unsigned int fontListBase = 0;
 
-#ifdef VELMORA_64K
-// The 64k build carries only the atlas's alpha channel (written by make_font_alpha) and
-// rebuilds the white RGBA atlas from it: the same bytes the normal build uploads.
-extern const unsigned char fontAlpha[fontAtlasWidth * fontAtlasHeight];
-
-static const unsigned char* atlasPixels() {
-    static unsigned char rgba[fontAtlasWidth * fontAtlasHeight * 4];
-    for (int i = 0; i < fontAtlasWidth * fontAtlasHeight; i++) {
-        rgba[i * 4 + 0] = 255;
-        rgba[i * 4 + 1] = 255;
-        rgba[i * 4 + 2] = 255;
-        rgba[i * 4 + 3] = fontAlpha[i];
-    }
-    return rgba;
-}
-#else
-static const unsigned char* atlasPixels() {
-    return fontAtlas;
-}
-#endif
-
 void initFont() {
     glEnable(GL_TEXTURE_2D);
     glGenTextures(1, &fontTexture);
@@ -44,7 +23,7 @@ void initFont() {
     glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, clearWhite);
     // GLU rescales to power-of-two sizes; the non-mipmapped filter samples level 0 only.
     gluBuild2DMipmaps(GL_TEXTURE_2D, 4, fontAtlasWidth, fontAtlasHeight, GL_RGBA,
-                      GL_UNSIGNED_BYTE, atlasPixels());
+                      GL_UNSIGNED_BYTE, fontAtlasPixels());
     glEnable(GL_TEXTURE_2D);
     fontListBase = glGenLists(100);
     glBindTexture(GL_TEXTURE_2D, fontTexture);

@@ -7,6 +7,9 @@ constexpr int fontAtlasHeight = 381;
 // RGBA rows from the top; white pixels, glyph coverage in alpha. Cell k (row k / 10,
 // column k % 10, 19 x 38.1 pixels) holds code 32 + k for k < 90 and 'z'..'~' in 95..99.
 extern const unsigned char fontAtlas[fontAtlasWidth * fontAtlasHeight * 4];
+// The atlas initFont uploads, those same bytes: fontAtlas itself (font_rgba.cpp), or in
+// the 64k build rebuilt from its alpha channel (font_from_alpha.cpp).
+const unsigned char* fontAtlasPixels();
 
 extern unsigned int fontTexture;
 extern unsigned int fontListBase;

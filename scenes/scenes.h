@@ -1,7 +1,7 @@
-// Entry points of the twelve scenes. The frame loop alone calls them: sceneNInit once
-// before the clock starts, sceneNRender(p) in every frame whose millisecond lies in the
-// scene's window (p in [0, 1]), sceneNRelease once after the last frame. Renders draw
-// straight into the cleared frame and never swap.
+// Entry points of the twelve scenes, called through the show's scene table
+// (show/show.h): sceneNInit once before the clock starts, sceneNRender(p) in every frame
+// whose millisecond lies in the scene's window (p in [0, 1]), sceneNRelease once after
+// the last frame. Renders draw straight into the cleared frame and never swap.
 #pragma once
 
 void scene1Init();

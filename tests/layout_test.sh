@@ -1,35 +1,87 @@
 #!/bin/sh
-# The floors include only downwards: each folder may include its own headers and those
-# of the floors below it; core and music include no GL or SDL at all.
+# Every folder the build compiles includes only downwards, and the README's Layout
+# section names exactly these folders.
 #   layout_test.sh SOURCE_DIR
+# A folder may include its own headers and those of the folders listed after it. The
+# libraries come first, lowest first; then the products, which include no other product;
+# tests/ (with its subfolders) may include anything and nothing includes it. Quoted
+# includes name the file from the top of the tree (a test's own headers may go by their
+# bare name) and must exist.
 cd "$1" || exit 1
 status=0
-check() {  # folder, the folders (or single headers) it may include from
-    folder=$1
-    shift
-    allowed=$(for a in "$@"; do case $a in *.h) printf '%s"|' "$a" ;; *) printf '%s/|' "$a" ;; esac; done)
-    bad=$(grep -n '^#include "' "$folder"/*.h "$folder"/*.cpp 2>/dev/null |
-        grep -vE "#include \"(${allowed%|})")
-    if [ -n "$bad" ]; then
-        echo "$folder/ includes from above its floor:"
-        echo "$bad"
-        status=1
+rules='core
+music
+draw core
+scenes core draw
+show core draw scenes
+player music
+compose core draw scenes show music player
+app core draw scenes show music player compose
+capture core draw scenes show music player
+assets core draw
+tests core draw scenes show music player compose app capture assets'
+
+complain() {
+    echo "$1"
+    [ -n "$2" ] && echo "$2"
+    status=1
+}
+
+sources() {  # folder: its C and C++ files, and for tests those of its subfolders
+    if [ "$1" = tests ]; then
+        find tests -name '*.c' -o -name '*.cpp' -o -name '*.h' -o -name '*.cpp.in'
+    else
+        find "$1" -maxdepth 1 -name '*.c' -o -maxdepth 1 -name '*.cpp' -o -maxdepth 1 -name '*.h'
     fi
 }
-check core core
-check draw core draw
-check scenes core draw scenes
-check show core draw scenes show
-check music music
-# The program may also use the soundtrack's composer: velmorashine-64k composes its
-# module in memory instead of reading music.xm.
-check app core draw scenes show music app tools/soundtrack.h
-for folder in core music; do
-    bad=$(grep -nE '^#include <(GL/|SDL)' "$folder"/*.h "$folder"/*.cpp)
-    if [ -n "$bad" ]; then
-        echo "$folder/ is pure C++ but includes GL or SDL:"
-        echo "$bad"
-        status=1
-    fi
+
+# Every folder holding sources has a rule.
+for dir in $(find . -path ./build -prune -o -path ./.git -prune -o \
+        \( -name '*.c' -o -name '*.cpp' -o -name '*.h' \) -print |
+        sed 's|^\./||; s|/[^/]*$||; s|^tests/.*|tests|' | sort -u); do
+    echo "$rules" | grep -q "^$dir\( \|\$\)" ||
+        complain "$dir/ holds sources but has no place in the layout" ""
 done
+
+echo "$rules" | while read -r folder below; do
+    for file in $(sources "$folder"); do
+        grep -n '^#include "' "$file" | while IFS= read -r line; do
+            name=$(echo "$line" | sed 's/^[0-9]*:#include "\([^"]*\)".*/\1/')
+            case $name in
+            */*) top=${name%%/*} ;;
+            *) top=. ;;
+            esac
+            if [ "$top" = . ]; then
+                [ "$folder" = tests ] && [ -f "$(dirname "$file")/$name" ] ||
+                    { echo "$file:$line: not named from the top of the tree"; exit 1; }
+            elif [ ! -f "$name" ]; then
+                echo "$file:$line: no such file"; exit 1
+            elif [ "$top" != "$folder" ] && ! echo " $below " | grep -q " $top "; then
+                echo "$file:$line: $folder/ includes from $top/, not below it"; exit 1
+            fi
+        done || exit 1
+    done || exit 1
+done || status=1
+
+# The show's middle is platform-free: no SDL or X11 below the player and the program,
+# and the pure libraries include no GL either.
+for folder in core music compose draw scenes show; do
+    for file in $(sources "$folder"); do
+        bad=$(grep -nE '^#include <(SDL|X11/)' "$file")
+        [ -z "$bad" ] || complain "$file includes SDL or X11:" "$bad"
+    done
+done
+for folder in core music compose; do
+    for file in $(sources "$folder"); do
+        bad=$(grep -nE '^#include <GL/' "$file")
+        [ -z "$bad" ] || complain "$file is pure C++ but includes GL:" "$bad"
+    done
+done
+
+# The README's Layout section names every folder of the layout, and no other.
+layout=$(awk '/^## Layout/ { on = 1; next } /^## / { on = 0 } on' README.md)
+named=$(echo "$layout" | grep -o '^- `[a-z0-9]*/`' | sed 's/^- `\(.*\)\/`/\1/' | sort)
+ruled=$(echo "$rules" | cut -d' ' -f1 | sort)
+[ "$named" = "$ruled" ] || complain "the README's Layout section names other folders:" \
+    "$(printf 'README:\n%s\nlayout:\n%s' "$named" "$ruled")"
 exit $status

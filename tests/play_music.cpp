@@ -1,4 +1,4 @@
-// Loads each file through the program's own loadMusic and has SDL_mixer play it for a
+// Loads each file through the show's player (loadMusic) and has SDL_mixer play it for a
 // given number of seconds of song, as fast as the audio driver takes it (SDL's disk
 // driver with SDL_DISKAUDIODELAY=0 mixes minutes of song a second). Prints one line a
 // file: "played PEAK FILE" (PEAK the largest sample value mixed, 0-32768) or
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/platform.h"
+#include "player/player.h"
 
 namespace {
 
@@ -45,8 +45,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     double seconds = std::atof(argv[first]);
-    if (SDL_Init(SDL_INIT_AUDIO) < 0 ||
-        Mix_OpenAudio(audioRate, audioFormat, audioChannels, audioBuffers) != 0) {
+    if (!openAudio()) {
         std::fprintf(stderr, "no audio: %s\n", SDL_GetError());
         return 2;
     }
@@ -73,7 +72,7 @@ int main(int argc, char** argv) {
         mixedBytes = 0;
         peak = 0;
         SDL_UnlockAudio();
-        Mix_PlayMusic(music, -1);
+        playMusic(music);
         Uint32 start = SDL_GetTicks();
         while (mixedBytes < wanted && SDL_GetTicks() - start < 60000) SDL_Delay(1);
         bool hung = mixedBytes < wanted;

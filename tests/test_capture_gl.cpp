@@ -1,4 +1,4 @@
-// The capture's primitive recorder (tools/capture_gl.cpp) against Mesa's own immediate
+// The capture's primitive recorder (capture/capture_gl.cpp) against Mesa's own immediate
 // mode, in OSMesa contexts: the same pixels for the attribute patterns the show uses,
 // and the same pixels whatever Mesa's immediate-mode buffer holds from before.
 #include <GL/gl.h>
@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "tools/capture_gl.h"
+#include "capture/capture_gl.h"
 
 void say(const char* format, ...) {
     va_list args;

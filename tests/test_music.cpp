@@ -14,8 +14,8 @@
 #include "music/xmwriter.h"
 #include "show/show.h"
 #include "tests/xm_fixtures.h"
-#include "tools/soundtrack.h"
-#include "tools/synth.h"
+#include "compose/soundtrack.h"
+#include "compose/synth.h"
 
 namespace {
 

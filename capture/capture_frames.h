@@ -11,8 +11,8 @@
 
 #include "show/show.h"
 #include "show/startup.h"
-#include "tools/capture.h"
-#include "tools/frame_times.h"
+#include "capture/capture.h"
+#include "capture/frame_times.h"
 
 // The frames first..last of from <= t < to (--from/--to); false, after saying so, when no
 // frame lies in that range.

@@ -1,4 +1,4 @@
-#include "tools/synth.h"
+#include "compose/synth.h"
 
 #include <algorithm>
 #include <cstdlib>

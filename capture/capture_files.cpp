@@ -1,5 +1,5 @@
 // Output directories and files, and PNG writing with libpng.
-#include "tools/capture_files.h"
+#include "capture/capture_files.h"
 
 #include <fcntl.h>
 #include <png.h>
@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tools/capture.h"
-#include "tools/capture_cleanup.h"
+#include "capture/capture.h"
+#include "capture/capture_cleanup.h"
 
 bool canCreateIn(const std::string& dir) {
     std::string probe = dir + "/.velmorashine-capture-probe-" + std::to_string(getpid());

@@ -6,7 +6,7 @@
 // it: the handler, cleanUpNow or the forgetting call, never two of them. The handler
 // never frees a name (the process ends right after), so a name another thread is
 // comparing stays readable.
-#include "tools/capture_cleanup.h"
+#include "capture/capture_cleanup.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -19,7 +19,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "tools/capture.h"
+#include "capture/capture.h"
 
 extern char** environ;
 

@@ -8,7 +8,7 @@
 // into a framebuffer of one pixel, so they cost their scenes' arithmetic and vertex
 // work but hardly any pixels. (Workers get that state from a checkpoint pass instead:
 // see capture_jobs.)
-#include "tools/capture_frames.h"
+#include "capture/capture_frames.h"
 
 #include <GL/gl.h>
 #include <unistd.h>
@@ -21,10 +21,10 @@
 #include "core/timing.h"
 #include "draw/text.h"
 #include "show/frame.h"
-#include "tools/capture_files.h"
-#include "tools/capture_gl.h"
-#include "tools/capture_jobs.h"
-#include "tools/capture_yuv.h"
+#include "capture/capture_files.h"
+#include "capture/capture_gl.h"
+#include "capture/capture_jobs.h"
+#include "capture/capture_yuv.h"
 
 bool framesBetween(const Options& o, int64_t& first, int64_t& last) {
     first = firstFrameAtOrAfter(o.fromMs, o.fps);

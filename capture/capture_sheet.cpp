@@ -13,10 +13,10 @@
 #include "core/timing.h"
 #include "draw/text.h"
 #include "show/frame.h"
-#include "tools/capture.h"
-#include "tools/capture_files.h"
-#include "tools/capture_frames.h"
-#include "tools/capture_gl.h"
+#include "capture/capture.h"
+#include "capture/capture_files.h"
+#include "capture/capture_frames.h"
+#include "capture/capture_gl.h"
 
 namespace {
 

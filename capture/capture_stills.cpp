@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "tools/capture.h"
-#include "tools/capture_files.h"
-#include "tools/capture_frames.h"
+#include "capture/capture.h"
+#include "capture/capture_files.h"
+#include "capture/capture_frames.h"
 
 int runStills(const Options& o) {
     // For each requested time, the frame that answers it (several may snap to one).

@@ -18,7 +18,7 @@
 //   capture_video   --video: the soundtrack mixed to a WAV file, ffmpeg fed by a pipe
 //   capture_sheet   --sheet: a labelled thumbnail of every scene
 //   capture_bench   --bench: frame and initialiser timings
-#include "tools/capture.h"
+#include "capture/capture.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -35,9 +35,9 @@
 
 #include "core/timing.h"
 #include "show/frame.h"
-#include "tools/capture_cleanup.h"
-#include "tools/capture_files.h"
-#include "tools/capture_gl.h"
+#include "capture/capture_cleanup.h"
+#include "capture/capture_files.h"
+#include "capture/capture_gl.h"
 
 void say(const char* format, ...) {
     va_list args;

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "tools/capture_frames.h"
+#include "capture/capture_frames.h"
 
 // How many workers draw the run: o.jobs, at most one per chunk of frames. 1 means the
 // run is drawn in this process.

@@ -10,9 +10,9 @@
 
 #include "show/frame.h"
 #include "show/startup.h"
-#include "tools/capture.h"
-#include "tools/capture_frames.h"
-#include "tools/capture_gl.h"
+#include "capture/capture.h"
+#include "capture/capture_frames.h"
+#include "capture/capture_gl.h"
 
 namespace {
 

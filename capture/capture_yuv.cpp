@@ -1,12 +1,12 @@
 // The conversion behind capture_yuv.h: one libswscale context for the process's size.
-#include "tools/capture_yuv.h"
+#include "capture/capture_yuv.h"
 
 extern "C" {
 #include <libavutil/pixfmt.h>
 #include <libswscale/swscale.h>
 }
 
-#include "tools/capture.h"
+#include "capture/capture.h"
 
 namespace {
 

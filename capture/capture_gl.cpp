@@ -1,7 +1,7 @@
 // The offscreen context: OSMesa instead of the SDL window, two framebuffer objects to
 // draw into, reading the picture back, and the wraps of the show's GL calls: points and
 // lines widen with the frame size, and primitives are drawn as vertex arrays.
-#include "tools/capture_gl.h"
+#include "capture/capture_gl.h"
 
 #include <GL/osmesa.h>
 #include <GL/gl.h>
@@ -14,7 +14,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "tools/capture.h"
+#include "capture/capture.h"
 
 float widthScale = 1.0f;
 bool discardVertices = false;

@@ -24,13 +24,13 @@
 #include <string>
 #include <vector>
 
-#include "app/platform.h"
-#include "tools/capture.h"
-#include "tools/capture_cleanup.h"
-#include "tools/capture_files.h"
-#include "tools/capture_frames.h"
-#include "tools/capture_jobs.h"
-#include "tools/capture_yuv.h"
+#include "player/player.h"
+#include "capture/capture.h"
+#include "capture/capture_cleanup.h"
+#include "capture/capture_files.h"
+#include "capture/capture_frames.h"
+#include "capture/capture_jobs.h"
+#include "capture/capture_yuv.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ struct QuietStderr {
 };
 
 // Plays the module through SDL_mixer, exactly as the program does (its mixer settings
-// from app/platform.h, loadMusic, looping from order 0 with Mix_PlayMusic(-1)), into
+// from player/player.h, loadMusic, looping from order 0 with Mix_PlayMusic(-1)), into
 // SDL's disk driver at full speed, and keeps the first `frames` sample frames of the mix.
 // Fills rate with the mixing rate. SDL_mixer mixes the module at the rate and format it
 // reports for those settings (22050 Hz, signed 16-bit big-endian, stereo) and SDL

@@ -20,7 +20,7 @@
 // on the worker's slot pipe. A worker whose ring is full waits, so memory stays bounded
 // and a slow encoder slows the workers down. A pipe that ends early means that the
 // process at its other end has died.
-#include "tools/capture_jobs.h"
+#include "capture/capture_jobs.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -41,10 +41,10 @@
 
 #include "show/checkpoint.h"
 #include "show/frame.h"
-#include "tools/capture_cleanup.h"
-#include "tools/capture_files.h"
-#include "tools/capture_gl.h"
-#include "tools/capture_yuv.h"
+#include "capture/capture_cleanup.h"
+#include "capture/capture_files.h"
+#include "capture/capture_gl.h"
+#include "capture/capture_yuv.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "music/xmwriter.h"
-#include "tools/soundtrack.h"
+#include "compose/soundtrack.h"
 
 constexpr size_t SIZE_BUDGET = 65536;
 

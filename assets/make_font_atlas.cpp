@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::fprintf(out,
-                 "// Written by tools/make_font_atlas from DejaVu Sans Mono Bold (Debian's\n"
+                 "// Written by assets/make_font_atlas from DejaVu Sans Mono Bold (Debian's\n"
                  "// fonts-dejavu-core); regenerate instead of editing. One atlas row per line:\n"
                  "// 190 RGBA pixels, white, with the glyph coverage in alpha. Derived from the\n"
                  "// font, it is under the font's licence (the Bitstream Vera licence with\n"

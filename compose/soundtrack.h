@@ -3,17 +3,17 @@
 #pragma once
 
 #include "music/xmreader.h"
+#include "player/player.h"
 #include "show/show.h"
 
 // A tick lasts 2.5 / SOUNDTRACK_BPM s = 1/30 s and a row five of them, 1/6 s. The show's
-// module player mixes at 22050 Hz and counts a tick in whole samples (rate * 125 /
+// module player mixes at audioRate (22050 Hz) and counts a tick in whole samples (rate * 125 /
 // (bpm * 50), rounded down), so the tick must be a whole number of samples there or the
 // song drifts against the pictures: 735 samples at 75 BPM (at speed 6 and 90 BPM it
 // would be 612.5, played as 612, the song running 0.08 % fast).
 constexpr int SOUNDTRACK_SPEED = 5;      // ticks per row
 constexpr int SOUNDTRACK_BPM = 75;
-constexpr int SOUNDTRACK_MIX_RATE = 22050;
-static_assert(SOUNDTRACK_MIX_RATE * 125 % (SOUNDTRACK_BPM * 50) == 0,
+static_assert(audioRate * 125 % (SOUNDTRACK_BPM * 50) == 0,
               "a tick is a whole number of samples at the show's mixing rate");
 constexpr int TICKS_PER_SECOND = SOUNDTRACK_BPM * 2 / 5;
 constexpr int ROWS_PER_SECOND = 6;

@@ -1,9 +1,9 @@
-#include "tools/soundtrack.h"
+#include "compose/soundtrack.h"
 
 #include <algorithm>
 #include <map>
 
-#include "tools/synth.h"
+#include "compose/synth.h"
 
 namespace {
 

@@ -1,0 +1,15 @@
+// velmorashine: the module is the file music.xm beside the executable.
+#include "app/edition.h"
+
+const char* const programName = "velmorashine";
+
+std::string musicHelp() {
+    std::string dir = programDirectory();
+    std::string music = dir.empty() ? "music.xm beside the program" : dir + "music.xm";
+    return "The music is read from " + music + "; without it the show is silent.\n";
+}
+
+Mix_Music* loadShowMusic(std::vector<unsigned char>* bytes) {
+    std::string dir = programDirectory();
+    return dir.empty() ? nullptr : loadMusic(dir + "music.xm", bytes);
+}
