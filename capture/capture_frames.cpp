@@ -21,6 +21,7 @@
 #include "core/timing.h"
 #include "draw/text.h"
 #include "show/frame.h"
+#include "show/history.h"
 #include "capture/capture_files.h"
 #include "capture/capture_gl.h"
 #include "capture/capture_jobs.h"
@@ -34,13 +35,6 @@ bool framesBetween(const Options& o, int64_t& first, int64_t& last) {
     return false;
 }
 
-bool historyFrame(int t) {
-    for (const Scene& s : sceneTable) {
-        if (s.remembersFrames && isInWindow(t, s.window)) return true;
-    }
-    return false;
-}
-
 const StartHooks captureStart = [] {
     StartHooks hooks;
     hooks.waitingFrameDrawn = [] { glFinish(); };
@@ -49,18 +43,6 @@ const StartHooks captureStart = [] {
 
 namespace {
 
-// What one frame of each scene costs, in ms at 640x480 on Mesa's llvmpipe (--bench, the
-// medians of the README's table): render is the scene's own work, the recorder's and Mesa's front end,
-// finish the rasteriser's. Only the start of an estimate rests on them: the run's own
-// timings take over as they come.
-struct SceneCost {
-    double renderMs;
-    double finishMs;
-};
-constexpr SceneCost sceneCosts[sceneCount] = {
-    {0.06, 0.08},  {1.12, 0.28}, {3.23, 0.23}, {1.05, 0.24},   {1.82, 0.63},   {6.11, 0.73},
-    {9.04, 0.82},  {8.46, 0.25}, {4.25, 0.41}, {15.13, 2.90},  {15.60, 2.33},  {4.18, 0.39},
-};
 constexpr double clearMs = 0.1;  // the base state and the clear of a frame
 
 // The last scene drawing at t (0 when none does): it names the frame's class.
@@ -216,41 +198,32 @@ namespace {
 bool drawFramesHere(const Options& o, const FrameRun& run, const FrameSink& sink) {
     int64_t last = run.last;
     const std::vector<uint8_t>& wanted = run.wanted;
-    std::vector<uint8_t> draw(last + 1, 0);
-    for (int64_t k = last; k >= 0; k--) {
-        bool needed = wanted[k] || historyFrame((int)frameTime(k, o.fps));
-        if (needed || o.drawAll) {
-            for (int64_t j = std::max<int64_t>(0, k - 2); j <= k; j++) draw[j] = 1;
-        }
-    }
+    std::vector<int> times((size_t)last + 1);
+    for (int64_t k = 0; k <= last; k++) times[(size_t)k] = (int)frameTime(k, o.fps);
+    std::vector<uint8_t> draw = o.drawAll ? std::vector<uint8_t>(times.size(), 1)
+                                          : framesToDraw(times, wanted);
     auto kindOf = [&](int64_t k) {
         return wanted[k] ? FrameKind::picture : o.drawAll ? FrameKind::full : FrameKind::unseen;
     };
     FrameProgress progress;
     long pictures = 0;
     for (int64_t k = 0; k <= last; k++) {
-        if (draw[k]) progress.plan((int)frameTime(k, o.fps), kindOf(k));
+        if (draw[k]) progress.plan(times[(size_t)k], kindOf(k));
         pictures += wanted[k];
     }
     progress.begin(run.label, pictures, o.width, o.height);
-    std::vector<uint8_t> rgb, encoded;
+    FrameBytes bytes;
     for (int64_t k = 0; k <= last; k++) {
         if (!draw[k]) continue;
         double began = nowSeconds();
-        int t = (int)frameTime(k, o.fps);
-        FrameKind kind = kindOf(k);
-        if (kind == FrameKind::unseen) drawIntoSink();
-        drawFrame(t);
-        if (kind == FrameKind::unseen) drawIntoPicture();
-        if (wanted[k]) {
-            readFrame(o.width, o.height, rgb);
-            const std::vector<uint8_t>* out = frameInFormat(o, run.format, rgb, encoded);
-            if (out == nullptr || !sink(k, t, out->data(), out->size())) {
-                progress.finish();
-                return false;
-            }
+        int t = times[(size_t)k];
+        const std::vector<uint8_t>* picture = nullptr;
+        if (!stepFrame(o, t, kindOf(k), run.format, bytes, &picture) ||
+            (picture != nullptr && !sink(k, t, picture->data(), picture->size()))) {
+            progress.finish();
+            return false;
         }
-        progress.step(t, kind, nowSeconds() - began);
+        progress.step(t, kindOf(k), nowSeconds() - began);
     }
     progress.finish();
     return true;
@@ -266,6 +239,18 @@ const std::vector<uint8_t>* frameInFormat(const Options& o, FrameFormat format,
     if (format == FrameFormat::png) ok = encodePng(o.width, o.height, rgb.data(), encoded);
     if (format == FrameFormat::yuv420) ok = convertToYuv420(o.width, o.height, rgb.data(), encoded);
     return ok ? &encoded : nullptr;
+}
+
+bool stepFrame(const Options& o, int t, FrameKind kind, FrameFormat format, FrameBytes& bytes,
+               const std::vector<uint8_t>** picture) {
+    *picture = nullptr;
+    if (kind == FrameKind::unseen) drawIntoSink();
+    drawFrame(t);
+    if (kind == FrameKind::unseen) drawIntoPicture();
+    if (kind != FrameKind::picture) return true;
+    readFrame(o.width, o.height, bytes.rgb);
+    *picture = frameInFormat(o, format, bytes.rgb, bytes.encoded);
+    return *picture != nullptr;
 }
 
 bool drawFrames(const Options& o, const FrameRun& run, const FrameSink& sink,

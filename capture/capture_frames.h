@@ -17,9 +17,6 @@
 // The frames first..last of from <= t < to (--from/--to); false, after saying so, when no
 // frame lies in that range.
 bool framesBetween(const Options& o, int64_t& first, int64_t& last);
-// True when a scene that remembers earlier frames draws at t: every such frame must be
-// drawn, in order, before any picture after it.
-bool historyFrame(int t);
 
 // The show's start-up with the waiting frame finished by the renderer instead of swapped.
 extern const StartHooks captureStart;
@@ -27,6 +24,17 @@ extern const StartHooks captureStart;
 // How a frame is drawn: into the one-pixel framebuffer, in full but not kept (--draw-all),
 // or in full and handed on as a picture.
 enum class FrameKind { unseen = 0, full = 1, picture = 2 };
+
+// What one frame of each scene costs, in ms at 640x480 on Mesa's llvmpipe: render is the
+// scene's own work, the recorder's and Mesa's front end, finish the rasteriser's. They
+// are the medians of the README's Speed table (--bench), which the build reads
+// (capture/CMakeLists.txt). Only the start of an estimate rests on them: the run's own
+// timings take over as they come.
+struct SceneCost {
+    double renderMs;
+    double finishMs;
+};
+extern const SceneCost sceneCosts[sceneCount];
 
 // The progress of a run on standard error: a line when it starts (the frames to draw and
 // an estimate of the time), then frames done, rate and time left (rewritten in place on
@@ -73,6 +81,17 @@ enum class FrameFormat { rgb, png, yuv420 };
 const std::vector<uint8_t>* frameInFormat(const Options& o, FrameFormat format,
                                           const std::vector<uint8_t>& rgb,
                                           std::vector<uint8_t>& encoded);
+
+// Where a frame step reads a picture back to and encodes it, kept from frame to frame.
+struct FrameBytes {
+    std::vector<uint8_t> rgb, encoded;
+};
+// One frame of a run at t, the step of the one-process loop and of the workers alike:
+// drawn as kind (an unseen frame into the one-pixel framebuffer); a picture then read
+// back and *picture pointed at it in format, else *picture null. False after a message
+// when the picture cannot be encoded.
+bool stepFrame(const Options& o, int t, FrameKind kind, FrameFormat format, FrameBytes& bytes,
+               const std::vector<uint8_t>** picture);
 
 // The frames of one run: 0..last are drawn in order where needed, the wanted ones are
 // handed over.

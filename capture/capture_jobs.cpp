@@ -4,8 +4,8 @@
 // chunkFrames, dealt round-robin: worker w draws chunks w, w + n, w + 2n, ... Each worker
 // is a process of its own, forked before any GL context exists (llvmpipe's threads do
 // not survive a fork), with its own OSMesa context and the show's start-up. Before each
-// chunk it draws the two frames before it into the one-pixel framebuffer, as a single
-// process does before any picture, for the GL state they leave.
+// chunk it draws the warm-up frames before it into the one-pixel framebuffer, as a
+// single process does before any picture, for the GL state they leave (show/history.h).
 //
 // What frames remember (show/checkpoint.h) comes from one more process, the checkpoint
 // pass: after the start-up it runs only the scenes that remember earlier frames, frame
@@ -41,6 +41,7 @@
 
 #include "show/checkpoint.h"
 #include "show/frame.h"
+#include "show/history.h"
 #include "capture/capture_cleanup.h"
 #include "capture/capture_files.h"
 #include "capture/capture_gl.h"
@@ -62,7 +63,7 @@ struct Plan {
 };
 
 // Each worker's ring holds one chunk, about this many bytes of frames (fewer frames to a
-// chunk at larger sizes); each chunk costs two unseen frames and one restore.
+// chunk at larger sizes); each chunk costs its warm-up frames and one restore.
 constexpr size_t ringBytes = 32u << 20;
 constexpr int mostChunkFrames = 30;
 constexpr int fewestChunkFrames = 4;
@@ -87,7 +88,7 @@ Plan makePlan(const Options& o, const FrameRun& run) {
         if (c != nullptr && c->last == k - 1 && c->last - c->first + 1 < plan.chunkFrames) {
             c->last = k;
         } else {
-            plan.chunks.push_back({std::max<int64_t>(0, k - 2), k, k});
+            plan.chunks.push_back({firstWarmUpFrame(k), k, k});
         }
     }
     for (const Chunk& c : plan.chunks) {
@@ -113,41 +114,25 @@ struct FrameNote {
 };
 
 // The show's state at the start of a chunk, checkpoint pass to worker: this header, then
-// scene 9's particles, then scene 12's.
+// the state's bytes (show/checkpoint.h).
 struct StateHeader {
     int64_t chunk;
-    uint32_t frandState;
-    CRandState cRand;
-    uint32_t scene9Count;
-    uint32_t scene12Count;
-    float scene9LastProgress;
-    float scene12LastProgress;
+    uint64_t size;
 };
 
-bool sendState(int fd, int64_t chunk, const ShowState& s) {
-    StateHeader h = {chunk,
-                     s.frandState,
-                     s.cRand,
-                     (uint32_t)s.scene9.particles.size(),
-                     (uint32_t)s.scene12.particles.size(),
-                     s.scene9.lastProgress,
-                     s.scene12.lastProgress};
-    return writeAll(fd, &h, sizeof h) &&
-           writeAll(fd, s.scene9.particles.data(), sizeof(Particle) * h.scene9Count) &&
-           writeAll(fd, s.scene12.particles.data(), sizeof(Particle) * h.scene12Count);
+// Far more than the show's state (under 1 MB): a header beyond it is not ours.
+constexpr uint64_t mostStateBytes = 256u << 20;
+
+bool sendState(int fd, int64_t chunk, const StateBytes& state) {
+    StateHeader h = {chunk, state.bytes.size()};
+    return writeAll(fd, &h, sizeof h) && writeAll(fd, state.bytes.data(), state.bytes.size());
 }
 
-bool receiveState(int fd, int64_t chunk, ShowState& s) {
+bool receiveState(int fd, int64_t chunk, StateBytes& state) {
     StateHeader h;
-    if (!readAll(fd, &h, sizeof h) || h.chunk != chunk) return false;
-    s.frandState = h.frandState;
-    s.cRand = h.cRand;
-    s.scene9.lastProgress = h.scene9LastProgress;
-    s.scene12.lastProgress = h.scene12LastProgress;
-    s.scene9.particles.resize(h.scene9Count);
-    s.scene12.particles.resize(h.scene12Count);
-    return readAll(fd, s.scene9.particles.data(), sizeof(Particle) * h.scene9Count) &&
-           readAll(fd, s.scene12.particles.data(), sizeof(Particle) * h.scene12Count);
+    if (!readAll(fd, &h, sizeof h) || h.chunk != chunk || h.size > mostStateBytes) return false;
+    state.bytes.resize((size_t)h.size);
+    return readAll(fd, state.bytes.data(), state.bytes.size());
 }
 
 // The pipes of one worker; -1 where closed.
@@ -187,12 +172,11 @@ void becomeHelper(pid_t capture) {
     startShow(captureStart);
     discardVertices = true;
     drawIntoSink();
-    ShowState state;
+    StateBytes state;
     int64_t next = 0;  // the next frame to replay
     for (size_t c = 0; c < plan.chunks.size(); c++) {
         for (; next < plan.chunks[c].from; next++) {
-            int t = (int)frameTime(next, o.fps);
-            if (historyFrame(t)) renderRememberingScenes(t);
+            renderRememberingScenes((int)frameTime(next, o.fps));
         }
         saveShowState(state);
         if (!sendState(pipes[c % (size_t)workers].states[1], (int64_t)c, state)) {
@@ -225,28 +209,24 @@ void shareTheMachine(int workers) {
     shareTheMachine(workers);
     if (!createContext(o.width, o.height)) _exit(1);
     startShow(captureStart);
-    ShowState state;
-    std::vector<uint8_t> rgb, encoded;
+    StateBytes state;
+    FrameBytes bytes;
     int freeSlots = plan.chunkFrames;
     uint32_t slot = 0;
     for (size_t c = (size_t)index; c < plan.chunks.size(); c += (size_t)workers) {
         const Chunk& chunk = plan.chunks[c];
         if (plan.checkpoints) {
             if (!receiveState(pipes.states[0], (int64_t)c, state)) _exit(upstreamEnded);
-            restoreShowState(state);
+            if (!restoreShowState(state)) {
+                say("the checkpoint of chunk %zu is not a state of this show", c);
+                _exit(1);
+            }
         }
         for (int64_t k = chunk.from; k <= chunk.last; k++) {
-            int t = (int)frameTime(k, o.fps);
-            bool unseen = k < chunk.first;
-            if (unseen) drawIntoSink();
-            drawFrame(t);
-            if (unseen) {
-                drawIntoPicture();
-                continue;
-            }
-            readFrame(o.width, o.height, rgb);
-            const std::vector<uint8_t>* out = frameInFormat(o, run.format, rgb, encoded);
-            if (out == nullptr) _exit(1);
+            FrameKind kind = k < chunk.first ? FrameKind::unseen : FrameKind::picture;
+            const std::vector<uint8_t>* out = nullptr;
+            if (!stepFrame(o, (int)frameTime(k, o.fps), kind, run.format, bytes, &out)) _exit(1);
+            if (out == nullptr) continue;
             if (out->size() > slotBytes) {
                 say("frame %" PRId64 " takes %zu bytes, more than its slot of %zu", k,
                     out->size(), slotBytes);

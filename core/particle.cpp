@@ -83,16 +83,22 @@ int advanceParticles(PtrList& particles, const ParticleFlow& flow, float p, floa
     return births;
 }
 
-void saveParticles(PtrList& particles, std::vector<Particle>& out) {
-    out.clear();
-    out.reserve((size_t)particles.count());
+void saveParticles(PtrList& particles, StateBytes& out) {
+    out.put((size_t)particles.count());
     if (!particles.rewind()) return;
     do {
-        out.push_back(*(const Particle*)particles.current());
+        out.put(*(const Particle*)particles.current());
     } while (particles.next());
 }
 
-void restoreParticles(PtrList& particles, const std::vector<Particle>& saved) {
+bool restoreParticles(PtrList& particles, StateReader& in) {
+    size_t count = 0;
+    if (!in.get(count) || count > in.left / sizeof(Particle)) return false;
     particles.deleteAll();
-    for (const Particle& p : saved) particles.add(new Particle(p));
+    for (size_t i = 0; i < count; i++) {
+        Particle* p = new Particle;
+        in.get(*p);
+        particles.add(p);
+    }
+    return true;
 }

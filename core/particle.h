@@ -5,9 +5,8 @@
 // hands each living particle to the caller's drawing function.
 #pragma once
 
-#include <vector>
-
 #include "core/math.h"
+#include "core/state.h"
 
 struct Particle {
     Vec3 position;
@@ -63,14 +62,8 @@ using DrawParticle = void (*)(const Particle& particle, float alpha);
 int advanceParticles(PtrList& particles, const ParticleFlow& flow, float p, float dt,
                      float alpha, DrawParticle draw);
 
-// What a particle scene carries from one frame to the next: its population, oldest first
-// (the list order the walk depends on), and the p of its previous frame.
-struct StreakState {
-    std::vector<Particle> particles;
-    float lastProgress = 0.0f;
-};
-
-// A population as values, oldest first, and back: restoring replaces every particle of
-// the list with copies of the saved ones.
-void saveParticles(PtrList& particles, std::vector<Particle>& out);
-void restoreParticles(PtrList& particles, const std::vector<Particle>& saved);
+// A population as values, oldest first (the list order the walk depends on), and back:
+// restoring replaces every particle of the list with copies of the saved ones; false,
+// the list then unchanged, when the state holds no whole population.
+void saveParticles(PtrList& particles, StateBytes& out);
+bool restoreParticles(PtrList& particles, StateReader& in);

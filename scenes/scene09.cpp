@@ -107,14 +107,13 @@ void scene9Render(float p) {
     glEnd();
 }
 
-void scene9SaveState(StreakState& state) {
-    saveParticles(*particles, state.particles);
-    state.lastProgress = lastProgress;
+void scene9SaveState(StateBytes& state) {
+    saveParticles(*particles, state);
+    state.put(lastProgress);
 }
 
-void scene9RestoreState(const StreakState& state) {
-    restoreParticles(*particles, state.particles);
-    lastProgress = state.lastProgress;
+bool scene9RestoreState(StateReader& state) {
+    return restoreParticles(*particles, state) && state.get(lastProgress);
 }
 
 void scene9Release() {

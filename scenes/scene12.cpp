@@ -92,14 +92,13 @@ void scene12Render(float p) {
     glEnd();
 }
 
-void scene12SaveState(StreakState& state) {
-    saveParticles(*particles, state.particles);
-    state.lastProgress = lastProgress;
+void scene12SaveState(StateBytes& state) {
+    saveParticles(*particles, state);
+    state.put(lastProgress);
 }
 
-void scene12RestoreState(const StreakState& state) {
-    restoreParticles(*particles, state.particles);
-    lastProgress = state.lastProgress;
+bool scene12RestoreState(StateReader& state) {
+    return restoreParticles(*particles, state) && state.get(lastProgress);
 }
 
 void scene12Release() {

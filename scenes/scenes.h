@@ -2,7 +2,14 @@
 // (show/show.h): sceneNInit once before the clock starts, sceneNRender(p) in every frame
 // whose millisecond lies in the scene's window (p in [0, 1]), sceneNRelease once after
 // the last frame. Renders draw straight into the cleared frame and never swap.
+//
+// Scenes 9 and 12 also save and restore what they carry from frame to frame (their
+// particles and the p of their previous frame), so that another process can continue
+// them exactly; restoring is false when the state is not one they saved.
 #pragma once
+
+struct StateBytes;
+struct StateReader;
 
 void scene1Init();
 void scene1Render(float p);
@@ -31,6 +38,8 @@ void scene8Release();
 void scene9Init();
 void scene9Render(float p);
 void scene9Release();
+void scene9SaveState(StateBytes& state);
+bool scene9RestoreState(StateReader& state);
 void scene10Init();
 void scene10Render(float p);
 void scene10Release();
@@ -40,3 +49,5 @@ void scene11Release();
 void scene12Init();
 void scene12Render(float p);
 void scene12Release();
+void scene12SaveState(StateBytes& state);
+bool scene12RestoreState(StateReader& state);

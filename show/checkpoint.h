@@ -1,26 +1,17 @@
-// Everything the show carries from one frame to the next, as a value: the two random
-// streams (frand and the C library's generator), the particle populations of scenes 9
-// and 12 and the progress of their previous frames. Scene 11 keeps nothing of its own;
-// what it remembers is in the random stream.
+// Everything the show carries from one frame to the next, as bytes: the two random
+// streams (frand and the show's copy of the C library's generator), then the state of
+// each scene row that keeps one of its own (Scene::saveState), in table order.
 //
-// Saved after a frame and restored in another process, it lets that process draw the
-// following frames exactly as one process drawing every frame in order would. Only the
-// scenes that remember earlier frames change it, so replaying those scenes alone
-// (renderRememberingScenes) gives the state at any later frame.
+// Saved after a frame and restored in another process running the same program, it
+// lets that process draw the following frames exactly as one process drawing every
+// frame in order would. Only the scenes that remember earlier frames change it, so
+// replaying those scenes alone (renderRememberingScenes) gives the state at any later
+// frame.
 #pragma once
 
-#include <cstdint>
+#include "core/state.h"
 
-#include "core/crandom.h"
-#include "scenes/scene09.h"
-#include "scenes/scene12.h"
-
-struct ShowState {
-    uint32_t frandState = 0;
-    CRandState cRand = {};
-    StreakState scene9;
-    StreakState scene12;
-};
-
-void saveShowState(ShowState& state);
-void restoreShowState(const ShowState& state);
+void saveShowState(StateBytes& state);
+// False, with the show's state then undefined, when the bytes are not a state
+// saveShowState wrote.
+bool restoreShowState(const StateBytes& state);

@@ -57,6 +57,7 @@ struct State {
     GLint compiling = -1;
     std::map<GLuint, std::vector<Call>> lists;
     std::vector<GLuint> attribListBase;
+    int underflows = 0;
 };
 
 State state;
@@ -162,6 +163,7 @@ void execute(const Call& c) {
         stack().push_back(stack().back());
     } else if (is(c, "glPopMatrix")) {
         if (stack().size() > 1) stack().pop_back();
+        else state.underflows++;
     } else if (is(c, "glTranslatef")) {
         Matrix m = identity();
         m.m[12] = a[0];
@@ -257,6 +259,8 @@ void execute(const Call& c) {
         if (!state.attribListBase.empty()) {
             state.listBase = state.attribListBase.back();
             state.attribListBase.pop_back();
+        } else {
+            state.underflows++;
         }
     }
 }
@@ -271,6 +275,27 @@ void reset() {
     bool recording = state.recording;
     state = State();
     state.recording = recording;
+}
+
+void clearLog() {
+    state.calls.clear();
+    state.primitives.clear();
+}
+
+int attribDepth() {
+    return (int)state.attribListBase.size();
+}
+
+bool insideBegin() {
+    return state.inBegin;
+}
+
+bool compilingList() {
+    return state.compiling >= 0;
+}
+
+int stackUnderflows() {
+    return state.underflows;
 }
 
 const std::vector<Call>& calls() {

@@ -37,6 +37,8 @@ struct Primitive {
 void setRecording(bool on);
 // Clears the log, the primitives and all state back to GL's initial values.
 void reset();
+// Clears only the log and the primitives: the state, matrices and lists stay.
+void clearLog();
 
 const std::vector<Call>& calls();
 const std::vector<Primitive>& primitives();
@@ -60,6 +62,10 @@ const double* modelview();   // column-major, as GL stores it
 const double* projection();
 int modelviewDepth();        // 1 when nothing is pushed
 int projectionDepth();
+int attribDepth();           // glPushAttrib levels
+bool insideBegin();          // between glBegin and glEnd
+bool compilingList();        // between glNewList and glEndList
+int stackUnderflows();       // pops of an empty matrix or attribute stack since reset
 
 // Every vertex of every primitive, in order.
 int totalVertices();

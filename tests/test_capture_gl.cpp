@@ -4,19 +4,9 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <vector>
 
 #include "capture/capture_gl.h"
-
-void say(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::vfprintf(stderr, format, args);
-    va_end(args);
-    std::fputc('\n', stderr);
-}
 
 extern "C" {
 void __real_glBegin(GLenum mode);

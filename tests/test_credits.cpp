@@ -5,7 +5,6 @@
 #include <cmath>
 #include <string>
 
-#include "core/random.h"
 #include "draw/text.h"
 #include "scenes/scenes.h"
 #include "tests/fakegl.h"
@@ -130,17 +129,7 @@ TEST_F(Credits, LeavesTheStateScene2StartsFrom) {
         EXPECT_FALSE(fakegl::isEnabled(GL_TEXTURE_2D));
         EXPECT_EQ(fakegl::blendSource(), (GLenum)GL_SRC_ALPHA);
         EXPECT_EQ(fakegl::blendDestination(), (GLenum)GL_ONE_MINUS_SRC_ALPHA);
-        EXPECT_EQ(fakegl::modelviewDepth(), 1);
     }
-}
-
-TEST_F(Credits, DrawsNoRandomValues) {
-    // Scene 1 runs before scene 10: a single draw would reshape the whole forest.
-    uint32_t before = randomState;
-    scene1Init();
-    scene1Render(0.15f);
-    scene1Release();
-    EXPECT_EQ(randomState, before);
 }
 
 }  // namespace

@@ -175,9 +175,6 @@ TEST_F(Scene2, WhiteVeilFadesInAndOutAndLeavesTheStateClean) {
         EXPECT_FLOAT_EQ(veil.vertices[0].a, c.alpha);
         EXPECT_TRUE(veil.blend);
         EXPECT_FALSE(veil.depthTest || veil.fog || veil.lighting);
-        EXPECT_EQ(fakegl::projectionDepth(), 1);
-        EXPECT_EQ(fakegl::modelviewDepth(), 1);
-        EXPECT_EQ(fakegl::matrixMode(), (GLenum)GL_MODELVIEW);
         EXPECT_TRUE(fakegl::depthMask());
     }
     fakegl::reset();

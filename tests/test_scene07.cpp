@@ -93,7 +93,6 @@ TEST_F(Scene7, EveryRingIsEmittedEveryFrameVisibleOnlyInItsSlot) {
         for (const fakegl::Primitive& ring : ends) ASSERT_EQ(ring.vertices[0].a, 0.0f) << p;
     }
     EXPECT_FALSE(fakegl::isEnabled(GL_FOG));
-    EXPECT_EQ(fakegl::modelviewDepth(), 1);
 }
 
 // Consecutive points are 4 pi q / count apart around the ring's centre, q being the

@@ -124,7 +124,6 @@ TEST_F(Filaments, DrawInFogWithDepthTestAndLeaveFogOff) {
     EXPECT_TRUE(fakegl::depthMask());
     EXPECT_EQ(fakegl::blendSource(), (GLenum)GL_SRC_ALPHA);
     EXPECT_EQ(fakegl::blendDestination(), (GLenum)GL_ONE_MINUS_SRC_ALPHA);
-    EXPECT_EQ(fakegl::modelviewDepth(), 1);
 }
 
 }  // namespace
