@@ -43,25 +43,38 @@ for dir in $(find . -path ./build -prune -o -path ./.git -prune -o \
         complain "$dir/ holds sources but has no place in the layout" ""
 done
 
-echo "$rules" | while read -r folder below; do
-    for file in $(sources "$folder"); do
-        grep -n '^#include "' "$file" | while IFS= read -r line; do
-            name=$(echo "$line" | sed 's/^[0-9]*:#include "\([^"]*\)".*/\1/')
+# Every quoted include, as FILE:LINE:#include "NAME", checked with the shell's own means
+# (one grep a folder, not a process a line).
+echo "$rules" | {
+    bad=0
+    while read -r folder below; do
+        files=$(sources "$folder")
+        [ -n "$files" ] || continue
+        while IFS= read -r hit; do
+            [ -n "$hit" ] || continue
+            file=${hit%%:*}
+            name=${hit#*#include \"}
+            name=${name%%\"*}
             case $name in
             */*) top=${name%%/*} ;;
             *) top=. ;;
             esac
             if [ "$top" = . ]; then
-                [ "$folder" = tests ] && [ -f "$(dirname "$file")/$name" ] ||
-                    { echo "$file:$line: not named from the top of the tree"; exit 1; }
+                [ "$folder" = tests ] && [ -f "${file%/*}/$name" ] && continue
+                echo "$hit: not named from the top of the tree"
             elif [ ! -f "$name" ]; then
-                echo "$file:$line: no such file"; exit 1
-            elif [ "$top" != "$folder" ] && ! echo " $below " | grep -q " $top "; then
-                echo "$file:$line: $folder/ includes from $top/, not below it"; exit 1
+                echo "$hit: no such file"
+            else
+                case " $folder $below " in *" $top "*) continue ;; esac
+                echo "$hit: $folder/ includes from $top/, not below it"
             fi
-        done || exit 1
-    done || exit 1
-done || status=1
+            bad=1
+        done <<EOF_HITS
+$(grep -Hn '^#include "' $files)
+EOF_HITS
+    done
+    exit $bad
+} || status=1
 
 # The show's middle is platform-free: no SDL or X11 below the player and the program,
 # and the pure libraries include no GL either.
