@@ -164,9 +164,9 @@ int parseOptions(int argc, char** argv, Options& o) {
             o.width = w;
             o.height = h;
         } else if (a == "--jobs") {
-            if (!parseInt(value, 1, 1024, o.jobs)) {
-                say("--jobs wants a number of worker processes from 1 to 1024, not '%s'",
-                    value);
+            if (!parseInt(value, 1, maxJobs, o.jobs)) {
+                say("--jobs wants a number of worker processes from 1 to %d, not '%s'",
+                    maxJobs, value);
                 return 2;
             }
             jobsGiven = true;
@@ -259,8 +259,9 @@ int parseOptions(int argc, char** argv, Options& o) {
     }
     if (!jobsGiven && !o.drawAll && o.mode != Mode::bench) {
         long cpus = sysconf(_SC_NPROCESSORS_ONLN);
-        o.jobs = (int)std::clamp(cpus, 1L, 1024L);
+        o.jobs = (int)std::clamp(cpus, 1L, (long)maxJobs);
     }
+    o.jobsGiven = jobsGiven;
     bool wantsDir = o.mode == Mode::stills || o.mode == Mode::sequence;
     if (wantsDir && o.outDir.empty()) {
         say("stills and sequences need --out DIR");

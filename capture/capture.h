@@ -8,6 +8,8 @@
 #include "show/show.h"
 
 constexpr const char* toolName = "velmorashine-capture";
+// The most worker processes --jobs asks for.
+constexpr int maxJobs = 1024;
 
 enum class Mode { none, stills, sequence, video, sheet, bench };
 
@@ -19,6 +21,7 @@ struct Options {
     bool scaleWidths = true;  // scale point sizes and line widths with the frame size
     bool drawAll = false;     // draw every earlier frame in full, as the program does
     int jobs = 1;             // processes drawing frames (--jobs; 1 draws in this one)
+    bool jobsGiven = false;   // --jobs was given, not chosen by the CPUs
     std::vector<int> stills;  // --at, in milliseconds
     int fromMs = -1;
     int toMs = -1;

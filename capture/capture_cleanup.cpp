@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,13 +21,15 @@
 #include <ctime>
 
 #include "capture/capture.h"
+#include "capture/capture_files.h"
 
 extern char** environ;
 
 namespace {
 
 constexpr int fileSlots = 256;
-constexpr int childSlots = 256;
+// Every worker --jobs allows, the checkpoint pass and the encoder.
+constexpr int childSlots = maxJobs + 2;
 constexpr int handledSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 struct ChildSlot {
@@ -201,13 +204,24 @@ bool commitFile(const std::string& partial, const std::string& final) {
     return ok;
 }
 
-bool createTemporaryFile(const char* prefix, const char* suffix, std::string& path) {
-    const char* dir = std::getenv("TMPDIR");
-    if (dir == nullptr || *dir == '\0') dir = "/tmp";
-    std::string name = std::string(dir) + "/" + prefix + "XXXXXX" + suffix;
+bool createFileIn(const std::string& dir, const char* prefix, const char* suffix, mode_t mode,
+                  std::string& path) {
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     sigset_t old = holdInterrupts();
-    int fd = mkstemps(&name[0], (int)std::strlen(suffix));
-    int error = errno;
+    int fd = -1, error = EEXIST;
+    std::string name;
+    for (int attempt = 0; fd < 0 && error == EEXIST && attempt < 100; attempt++) {
+        unsigned char random[6];
+        if (getrandom(random, sizeof random, 0) != (ssize_t)sizeof random) {
+            uint64_t mix = (uint64_t)getpid() * 0x9E3779B97F4A7C15ull ^ (uint64_t)clock();
+            for (unsigned char& r : random) r = (unsigned char)((mix >>= 7) + (uint64_t)attempt);
+        }
+        name = dir + "/" + prefix;
+        for (unsigned char r : random) name += letters[r % (sizeof letters - 1)];
+        name += suffix;
+        fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        error = errno;
+    }
     bool ok = fd >= 0 && addFile(name);
     if (fd >= 0) {
         close(fd);
@@ -215,11 +229,21 @@ bool createTemporaryFile(const char* prefix, const char* suffix, std::string& pa
     }
     releaseInterrupts(old);
     if (fd < 0) {
-        say("cannot create a temporary file in %s: %s", dir, std::strerror(error));
+        say("cannot create a file in %s: %s", dir.c_str(), std::strerror(error));
         return false;
     }
     if (ok) path = name;
     return ok;
+}
+
+bool createTemporaryFile(const char* prefix, const char* suffix, std::string& path) {
+    const char* dir = std::getenv("TMPDIR");
+    if (dir == nullptr || *dir == '\0') dir = "/tmp";
+    return createFileIn(dir, prefix, suffix, 0600, path);
+}
+
+bool createPartialFile(const std::string& final, std::string& path) {
+    return createFileIn(directoryOf(final), ".velmorashine-", ".part", 0666, path);
 }
 
 bool stopOnInterrupt(pid_t pid, int stopSignal) {

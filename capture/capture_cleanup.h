@@ -36,9 +36,18 @@ void removeFile(const std::string& path);
 // removed or the complete file in place, never half of each. False (errno set) when the
 // rename fails; the partial file is then still registered.
 bool commitFile(const std::string& partial, const std::string& final);
-// Creates a new empty file TMPDIR/prefixXXXXXXsuffix (TMPDIR unset or empty: /tmp),
-// registered for removal; path receives its name. False after a message.
+// Creates a new empty file dir/prefixXXXXXXsuffix (six random letters and digits, like
+// mkstemp, with mode as open(2) takes it), registered for removal before it exists; path
+// receives its name. False after a message.
+bool createFileIn(const std::string& dir, const char* prefix, const char* suffix, mode_t mode,
+                  std::string& path);
+// The same in TMPDIR (unset or empty: /tmp), readable by the user alone.
 bool createTemporaryFile(const char* prefix, const char* suffix, std::string& path);
+// The same beside the output file final, under a short name of its own
+// (.velmorashine-XXXXXX.part), whatever final's length: a run's partial output, renamed
+// to final by commitFile when complete. Each run has its own, so two runs writing one
+// name never share a partial file.
+bool createPartialFile(const std::string& final, std::string& path);
 
 // Registers a started child: an interrupt sends it stopSignal (SIGKILL for the encoder,
 // whose output is discarded anyway; SIGTERM for a worker that cleans up after itself)

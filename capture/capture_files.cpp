@@ -59,6 +59,26 @@ bool prepareDirectory(const std::string& dir) {
     return true;
 }
 
+bool canWriteOutput(const std::string& file, const char* option) {
+    struct stat st;
+    if (stat(file.c_str(), &st) == 0) {
+        if (!S_ISDIR(st.st_mode)) return true;
+        say("%s is a directory; %s wants a file name", file.c_str(), option);
+        return false;
+    }
+    // A name too long, a part of the path that is no directory, a loop of links.
+    if (errno != ENOENT) {
+        say("cannot write %s: %s", file.c_str(), std::strerror(errno));
+        return false;
+    }
+    std::string dir = directoryOf(file);
+    if (!canCreateIn(dir)) {
+        say("cannot write files in %s: %s", dir.c_str(), std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
 std::string directoryOf(const std::string& file) {
     size_t slash = file.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -107,12 +127,12 @@ bool encodePng(int w, int h, const uint8_t* rgb, std::vector<uint8_t>& png) {
 }
 
 bool writeFile(const std::string& path, const uint8_t* data, size_t size) {
-    std::string temporary = path + ".part";
-    if (!removeOnInterrupt(temporary)) return false;
+    std::string temporary;
+    if (!createPartialFile(path, temporary)) return false;
     FILE* f = std::fopen(temporary.c_str(), "wb");
     if (f == nullptr) {
         say("cannot write %s: %s", temporary.c_str(), std::strerror(errno));
-        keepFile(temporary);
+        removeFile(temporary);
         return false;
     }
     errno = 0;

@@ -13,6 +13,10 @@ bool canCreateIn(const std::string& dir);
 // Creates dir if it is missing (its parent must exist) and checks that files can be
 // written in it. False after a message.
 bool prepareDirectory(const std::string& dir);
+// True when a file can be written under the name file (option names it in messages):
+// the name is no directory and can be looked up, and its directory takes a new file.
+// False after a message.
+bool canWriteOutput(const std::string& file, const char* option);
 // The directory part of a file name: "." for a bare name, "/" for a file in the root.
 std::string directoryOf(const std::string& file);
 bool endsWith(const std::string& s, const char* suffix);

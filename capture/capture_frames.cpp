@@ -255,7 +255,12 @@ bool stepFrame(const Options& o, int t, FrameKind kind, FrameFormat format, Fram
 
 bool drawFrames(const Options& o, const FrameRun& run, const FrameSink& sink,
                 const std::function<bool()>& ready) {
-    int workers = workersFor(o, run);
+    int workers = run.workers;
+    if (workers == 0) {
+        FrameRun chosen = run;
+        if (!chooseWorkersFor(o, chosen)) return false;
+        workers = chosen.workers;
+    }
     if (workers > 1) return drawFramesInWorkers(o, run, workers, sink, ready);
     if (ready && !ready()) return false;
     if (!createContext(o.width, o.height)) return false;

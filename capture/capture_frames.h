@@ -12,6 +12,7 @@
 #include "show/show.h"
 #include "show/startup.h"
 #include "capture/capture.h"
+#include "capture/capture_memory.h"
 #include "capture/frame_times.h"
 
 // The frames first..last of from <= t < to (--from/--to); false, after saying so, when no
@@ -100,13 +101,18 @@ struct FrameRun {
     std::vector<uint8_t> wanted;  // last + 1 flags
     FrameFormat format = FrameFormat::rgb;
     const char* label = "";       // names the run in the progress line
+    Encoder encoder = Encoder::none;  // the video's, whose memory counts too
+    size_t heldBytes = 0;         // what the mode keeps in the capture while it runs
+    int workers = 0;              // chosen by chooseWorkersFor (0: not yet)
+    int encoderThreads = 0;       // chosen with them (0: the encoder's own choice)
 };
 
 // Receives wanted frame k, drawn at t ms, in the run's format; returns false to stop the
 // run after saying why.
 using FrameSink = std::function<bool(int64_t k, int t, const uint8_t* data, size_t size)>;
 
-// Draws the run and hands every wanted frame to sink in frame order. With o.jobs 1 the
+// Draws the run and hands every wanted frame to sink in frame order, with the workers
+// run.workers says (chooseWorkersFor; chosen here when it is 0). With 1 the
 // frames are drawn here, with its own context, after ready() has run; otherwise worker
 // processes are started first, then ready() runs while they begin (the video mixes its
 // sound and starts the encoder there), then their frames are received. Either way no GL

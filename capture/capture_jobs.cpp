@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -71,6 +72,17 @@ constexpr int fewestChunkFrames = 4;
 // Exit statuses of the helpers beyond 0 and 1 (failed, after saying why): the pipe
 // from upstream ended, so another process failed first.
 constexpr int upstreamEnded = 3;
+
+// "850 MB", "4.2 GB".
+std::string megabytes(size_t bytes) {
+    char text[32];
+    if (bytes >= (size_t)1 << 30) {
+        std::snprintf(text, sizeof text, "%.1f GB", (double)bytes / (double)(1u << 30));
+    } else {
+        std::snprintf(text, sizeof text, "%.0f MB", (double)bytes / (double)(1u << 20));
+    }
+    return text;
+}
 
 size_t rgbBytes(const Options& o) {
     return (size_t)o.width * (size_t)o.height * 3;
@@ -284,10 +296,60 @@ bool upstreamFailed(const Helper& h) {
 
 }  // namespace
 
-int workersFor(const Options& o, const FrameRun& run) {
-    if (o.jobs <= 1) return 1;
+bool chooseWorkersFor(const Options& o, FrameRun& run) {
     Plan plan = makePlan(o, run);
-    return (int)std::min<size_t>((size_t)o.jobs, plan.chunks.size());
+    int wanted = (int)std::min<size_t>((size_t)std::max(1, o.jobs), plan.chunks.size());
+    // A video's frames reach its encoder from workers as yuv420p.
+    FrameFormat format = run.encoder != Encoder::none ? FrameFormat::yuv420 : run.format;
+    RunNeeds needs;
+    needs.width = o.width;
+    needs.height = o.height;
+    needs.ringBytes = slotBytesFor(o, format) * (size_t)plan.chunkFrames;
+    needs.captureBytes = run.heldBytes;
+    needs.encoder = run.encoder;
+    size_t available = availableMemory();
+    WorkerChoice c = chooseWorkers(needs, wanted, available, encoderAutoThreads());
+    std::string size = std::to_string(o.width) + "x" + std::to_string(o.height);
+    std::string encoder = run.encoder == Encoder::none ? std::string()
+                                                       : "ffmpeg about " + megabytes(c.encoderBytes);
+    if (!c.fits) {
+        say("%s at %s: the run needs about %s of memory%s%s%s, more than the %s available", run.label,
+            size.c_str(), megabytes(c.plannedBytes).c_str(), encoder.empty() ? "" : " (",
+            encoder.c_str(), encoder.empty() ? "" : ")", megabytes(available).c_str());
+        return false;
+    }
+    if (o.jobsGiven && c.workers < wanted) {
+        say("--jobs %d lowered to %d: a worker at %s takes about %s%s%s, and a run uses at most "
+            "%s (three quarters of the %s of memory available)",
+            o.jobs, c.workers, size.c_str(), megabytes(c.workerBytes).c_str(),
+            encoder.empty() ? "" : " and ", encoder.c_str(),
+            megabytes(c.budgetBytes).c_str(), megabytes(available).c_str());
+    }
+    if (c.encoderThreads > 0) {
+        say("ffmpeg encodes with %d thread%s (about %s at %s) so that the video fits in the "
+            "%s of memory available",
+            c.encoderThreads, c.encoderThreads == 1 ? "" : "s", megabytes(c.encoderBytes).c_str(), size.c_str(),
+            megabytes(available).c_str());
+    }
+    // Six pipe ends a worker while they start, and what the run has open besides.
+    int workers = c.workers;
+    if (workers > 1) {
+        rlimit files{};
+        getrlimit(RLIMIT_NOFILE, &files);
+        rlim_t needed = (rlim_t)workers * 6 + 64;
+        if (files.rlim_cur < needed) {
+            files.rlim_cur = std::min(needed, files.rlim_max);
+            setrlimit(RLIMIT_NOFILE, &files);
+        }
+        if (files.rlim_cur < needed) {
+            workers = std::max(1, (int)((files.rlim_cur - std::min<rlim_t>(files.rlim_cur, 64)) / 6));
+            say("--jobs %d lowered to %d: each worker needs six open files and %d may be open",
+                o.jobs, workers, (int)files.rlim_cur);
+        }
+    }
+    run.workers = workers;
+    run.encoderThreads = c.encoderThreads;
+    return true;
 }
 
 bool drawFramesInWorkers(const Options& o, const FrameRun& run, int workers,

@@ -5,9 +5,12 @@
 
 #include "capture/capture_frames.h"
 
-// How many workers draw the run: o.jobs, at most one per chunk of frames. 1 means the
-// run is drawn in this process.
-int workersFor(const Options& o, const FrameRun& run);
+// Sets run.workers: o.jobs, at most one per chunk of frames and no more than the memory
+// available holds beside the run's encoder (capture_memory.h); 1 means the run is drawn
+// in this process. An explicit --jobs that is lowered says so in one line, and so does
+// an encoder given fewer threads to fit. False after a line when not even one process
+// fits.
+bool chooseWorkersFor(const Options& o, FrameRun& run);
 
 // drawFrames with that many workers (see there). The calling process must have no GL
 // context: the workers are forked from it.

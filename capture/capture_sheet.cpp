@@ -17,6 +17,7 @@
 #include "capture/capture_files.h"
 #include "capture/capture_frames.h"
 #include "capture/capture_gl.h"
+#include "capture/capture_jobs.h"
 
 namespace {
 
@@ -68,11 +69,7 @@ int runSheet(const Options& o) {
         say("%s: the contact sheet is a .png file", o.file.c_str());
         return 2;
     }
-    std::string dir = directoryOf(o.file);
-    if (!canCreateIn(dir)) {
-        say("cannot write files in %s: %s", dir.c_str(), std::strerror(errno));
-        return 2;
-    }
+    if (!canWriteOutput(o.file, "--sheet")) return 2;
     std::vector<int64_t> frames;               // per scene, the frame shown
     std::vector<std::vector<uint8_t>> thumbs(sceneCount);
     int64_t last = 0;
@@ -86,6 +83,8 @@ int runSheet(const Options& o) {
     run.wanted.assign(last + 1, 0);
     for (int64_t k : frames) run.wanted[k] = 1;
     run.label = "contact sheet";
+    run.heldBytes = thumbs.size() * (size_t)(o.width / 2) * (size_t)(o.height / 2) * 3;
+    if (!chooseWorkersFor(o, run)) return 1;
     bool ok = drawFrames(o, run, [&](int64_t k, int, const uint8_t* rgb, size_t) {
         for (int s = 0; s < sceneCount; s++) {
             if (frames[s] == k) thumbs[s] = halfSize(o.width, o.height, rgb);

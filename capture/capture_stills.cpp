@@ -10,6 +10,7 @@
 #include "capture/capture.h"
 #include "capture/capture_files.h"
 #include "capture/capture_frames.h"
+#include "capture/capture_jobs.h"
 
 int runStills(const Options& o) {
     // For each requested time, the frame that answers it (several may snap to one).
@@ -30,6 +31,7 @@ int runStills(const Options& o) {
     for (const auto& r : requests) run.wanted[r.first] = 1;
     run.format = FrameFormat::png;
     run.label = "stills";
+    if (!chooseWorkersFor(o, run)) return 1;
     int written = 0;
     bool ok = drawFrames(o, run, [&](int64_t k, int, const uint8_t* png, size_t size) {
         for (const auto& r : requests) {
@@ -57,6 +59,7 @@ int runSequence(const Options& o) {
     for (int64_t k = first; k <= last; k++) run.wanted[k] = 1;
     run.format = FrameFormat::png;
     run.label = "sequence";
+    if (!chooseWorkersFor(o, run)) return 1;
     int64_t written = 0;
     bool ok = drawFrames(o, run, [&](int64_t k, int, const uint8_t* png, size_t size) {
         std::string number = std::to_string(k - first);

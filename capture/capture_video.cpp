@@ -264,16 +264,7 @@ int runVideo(const Options& o) {
         say("%s: the video must be a .mp4, .webm or .mkv file", o.file.c_str());
         return 2;
     }
-    struct stat st;
-    if (stat(o.file.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        say("%s is a directory; --video wants a file name", o.file.c_str());
-        return 2;
-    }
-    std::string dir = directoryOf(o.file);
-    if (!canCreateIn(dir)) {
-        say("cannot write files in %s: %s", dir.c_str(), std::strerror(errno));
-        return 2;
-    }
+    if (!canWriteOutput(o.file, "--video")) return 2;
     std::string ffmpeg = findOnPath("ffmpeg");
     if (ffmpeg.empty()) {
         say("ffmpeg is not on PATH; a video needs it (Debian: apt-get install ffmpeg)");
@@ -306,11 +297,15 @@ int runVideo(const Options& o) {
     run.wanted.assign(last + 1, 0);
     for (int64_t k = first; k <= last; k++) run.wanted[k] = 1;
     run.label = "video";
-    run.format = workersFor(o, run) > 1 ? FrameFormat::yuv420 : FrameFormat::rgb;
+    run.encoder = container == std::string("webm") ? Encoder::vp9 : Encoder::x264;
+    // The mixed sound, twice while it is converted.
+    run.heldBytes = (size_t)((last + 1) * audioRate / o.fps) * 8;
+    if (!chooseWorkersFor(o, run)) return 1;
+    run.format = run.workers > 1 ? FrameFormat::yuv420 : FrameFormat::rgb;
 
     // The sound is mixed and the encoder started once the workers (if any) are on their
     // way, so that they draw their first frames meanwhile.
-    std::string wav, log, partial = o.file + ".part";
+    std::string wav, log, partial;
     int toEncoder = -1;
     pid_t child = 0;
     auto startEncoder = [&]() {
@@ -341,6 +336,10 @@ int runVideo(const Options& o) {
             return false;
         }
 
+        if (!createPartialFile(o.file, partial)) {
+            close(logFd);
+            return false;
+        }
         // Every name is given to ffmpeg as a plain file ("file:"), never read as a
         // protocol (pipe:1.mkv) or an option (-y.mp4). -xerror turns every error into a
         // failed exit, including the last write of the file (without it ffmpeg exits 0
@@ -353,16 +352,15 @@ int runVideo(const Options& o) {
                                          std::to_string(o.fps), "-i", "pipe:0", "-i",
                                          "file:" + wav, "-map", "0:v", "-map", "1:a"};
         args.insert(args.end(), codec.begin(), codec.end());
+        if (run.encoderThreads > 0) {
+            args.insert(args.end(), {"-threads", std::to_string(run.encoderThreads)});
+        }
         // ffmpeg's own conversion of RGB frames with the workers' scaler flags.
         args.insert(args.end(), {"-sws_flags", yuvScalerFlags, "-f", container, "file:" + partial});
 
         int fds[2];
-        bool ready = removeOnInterrupt(partial);
-        if (ready && pipe2(fds, O_CLOEXEC) != 0) {
+        if (pipe2(fds, O_CLOEXEC) != 0) {
             say("pipe: %s", std::strerror(errno));
-            ready = false;
-        }
-        if (!ready) {
             close(logFd);
             return false;
         }
@@ -416,6 +414,7 @@ int runVideo(const Options& o) {
         }
         ok = false;
     }
+    struct stat st;
     if (ok && (stat(partial.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)) {
         say("ffmpeg reported success but left no file");
         ok = false;

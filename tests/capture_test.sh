@@ -1,7 +1,8 @@
 #!/bin/bash
 # End-to-end checks of velmorashine-capture. One case per CTest test:
 #   capture_test.sh CASE BUILD_DIR SOURCE_DIR
-# CASE: arguments | repeatable | program | video | sheet | interrupt | full_disk | jobs. Exit
+# CASE: arguments | repeatable | program | video | sheet | interrupt | full_disk | jobs |
+# names. Exit
 # 77 means skipped.
 set -u
 case_name=$1
@@ -41,8 +42,9 @@ case $case_name in
 
 arguments)
     # Each bad command: one line on standard error, a non-zero status, nothing written.
-    mkdir "$work/out" "$work/dir.mp4"
+    mkdir "$work/out" "$work/dir.mp4" "$work/dir.png"
     touch "$work/file"
+    long=$(printf 'n%.0s' $(seq 1 252))  # with .mp4 or .png, one more than a name may have
     # A copy of the capture with no music.xm beside it.
     mkdir "$work/bare" && cp "$capture" "$work/bare/"
     while IFS='|' read -r label args; do
@@ -77,6 +79,11 @@ time with a sign|"$capture" --at +1000 --out "$work/out"
 video given twice|"$capture" --video "$work/out/a.mp4" --video "$work/out/b.mp4"
 fps given twice|"$capture" --fps 30 --fps 60 --at 1000 --out "$work/out"
 video naming a directory|"$capture" --video "$work/dir.mp4" --to 1000
+sheet naming a directory|"$capture" --sheet "$work/dir.png"
+video name too long|"$capture" --video "$work/out/$long.mp4" --to 1000
+sheet name too long|"$capture" --sheet "$work/out/$long.png"
+video under a file|"$capture" --video "$work/file/v.mp4" --to 1000
+not memory enough for one process|env VELMORA_CAPTURE_MEMORY=100M "$capture" --at 1000 --out "$work/out"
 stills without a directory|"$capture" --at 1000
 directory is a file|"$capture" --at 1000 --out "$work/file"
 directory cannot be made|"$capture" --at 1000 --out /proc/velmorashine-capture
@@ -165,7 +172,7 @@ video)
         video=$work/five.$format
         "$work/bin/velmorashine-capture" --video "$video" --from 160000 --to 165000 \
             2>"$work/log" || fail "$format: $(cat "$work/log")"
-        [ ! -e "$video.part" ] || fail "$format: a partial file is left"
+        [ -z "$(ls -A "$work" | grep '\.part$')" ] || fail "$format: a partial file is left"
         frames=$(ffprobe -v error -count_frames -select_streams v:0 \
             -show_entries stream=nb_read_frames -of csv=p=0 "$video")
         duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$video")
@@ -331,7 +338,7 @@ interrupt)
                 pid=$!
                 case $phase in
                 mixing) wait_for 'grep -qs mixing "$work/stderr"' ;;
-                encoding) wait_for '[ -e "$work/out/v.mp4.part" ] && pgrep -P $pid ffmpeg >/dev/null' ;;
+                encoding) wait_for 'ls -A "$work/out" | grep -q "^\.velmorashine-.*\.part$" && pgrep -P $pid ffmpeg >/dev/null' ;;
                 sequence) wait_for '[ -n "$(ls "$work/out/seq" 2>/dev/null)" ]' ;;
                 esac || fail "$phase: the run did not get there: $(cat "$work/stderr")"
                 children=$(pgrep -P $pid | tr '\n' ' ')
@@ -428,6 +435,73 @@ jobs)
         fail "a killed worker: left $(ls "$work/dies")"
     echo "a killed worker: status 1, '$(grep worker "$work/log")', children reaped," \
         "$(ls "$work/dies" | wc -l) finished frames kept"
+
+    # Memory: an explicit --jobs above what the memory holds is lowered, with one line,
+    # and the run works; a video whose encoder would not leave room for two workers gets
+    # an encoder with fewer threads, with one line.
+    times=$(seq 1000 1000 24000 | tr '\n' ',')
+    VELMORA_CAPTURE_MEMORY=1500M "$capture" --size 1280x960 --jobs 40 --fps 4 \
+        --at "${times%,}" --out "$work/lowered" 2>"$work/log" ||
+        fail "--jobs 40 in 1500 MB: $(cat "$work/log")"
+    [ "$(grep -c 'lowered' "$work/log")" -eq 1 ] &&
+        grep -q '^velmorashine-capture: --jobs 40 lowered to [2-9]: a worker at 1280x960 takes about' "$work/log" ||
+        fail "--jobs 40 in 1500 MB: $(cat "$work/log")"
+    [ "$(ls "$work/lowered" | wc -l)" -eq 24 ] || fail "--jobs 40 in 1500 MB: $(ls "$work/lowered")"
+    grep lowered "$work/log"
+    VELMORA_CAPTURE_MEMORY=3G "$capture" --size 2880x2160 --fps 12 --from 12000 --to 12500 \
+        --video "$work/large.mkv" 2>"$work/log" || fail "a 2880x2160 video in 3 GB: $(cat "$work/log")"
+    grep -q '^velmorashine-capture: ffmpeg encodes with [0-9]* threads (about ' "$work/log" ||
+        fail "a 2880x2160 video in 3 GB: $(cat "$work/log")"
+    frames=$(ffprobe -v error -count_frames -select_streams v:0 \
+        -show_entries stream=nb_read_frames -of csv=p=0 "$work/large.mkv")
+    [ "$frames" = 6 ] || fail "a 2880x2160 video in 3 GB: $frames frames"
+    grep 'ffmpeg encodes' "$work/log"
+    ;;
+
+names)
+    # Output names: a run writes its own partial file beside the output under a short
+    # name, so the longest legal names work and two runs writing one name at once both
+    # write a whole video; names that cannot work are refused before anything is drawn.
+    need ffmpeg ffprobe
+    mkdir "$work/out"
+    name255=$(printf 'v%.0s' $(seq 1 251))
+    "$capture" --video "$work/out/$name255.mp4" --from 160000 --to 160500 2>"$work/log" ||
+        fail "a 255-character video name: $(cat "$work/log")"
+    "$capture" --fps 4 --sheet "$work/out/$name255.png" 2>"$work/log" ||
+        fail "a 255-character sheet name: $(cat "$work/log")"
+    [ "$(ls -A "$work/out" | sort | tr '\n' ' ')" = "$name255.mp4 $name255.png " ] ||
+        fail "255-character names: wrote $(ls -A "$work/out")"
+    echo "255-character names: the video and the sheet are written under them"
+    rm -f "$work/out"/*
+    # Refused with status 2 and one line, before the drawing starts.
+    mkdir "$work/out/dir.png"
+    while IFS='|' read -r label args; do
+        eval "set -- $args"
+        "$@" 2>"$work/stderr"
+        status=$?
+        [ $status -eq 2 ] || fail "$label: status $status: $(cat "$work/stderr")"
+        [ "$(wc -l <"$work/stderr")" -eq 1 ] || fail "$label: $(cat "$work/stderr")"
+        [ "$(ls -A "$work/out")" = dir.png ] || fail "$label: left $(ls -A "$work/out")"
+        echo "$label: status 2, $(cat "$work/stderr")"
+    done <<NAMES
+256-character video name|"$capture" --video "$work/out/${name255}v.mp4" --from 160000 --to 160500
+256-character sheet name|"$capture" --sheet "$work/out/${name255}v.png"
+sheet naming a directory|"$capture" --sheet "$work/out/dir.png"
+NAMES
+    rmdir "$work/out/dir.png"
+    # Two runs of different lengths writing one video at once: both succeed, and the
+    # video is one of theirs, whole.
+    "$capture" --jobs 2 --video "$work/out/same.mkv" --from 160000 --to 161000 2>"$work/log-a" &
+    a=$!
+    "$capture" --jobs 2 --video "$work/out/same.mkv" --from 170000 --to 171500 2>"$work/log-b" &
+    b=$!
+    wait $a || fail "the first of two runs: $(cat "$work/log-a")"
+    wait $b || fail "the second of two runs: $(cat "$work/log-b")"
+    frames=$(ffprobe -v error -count_frames -select_streams v:0 \
+        -show_entries stream=nb_read_frames -of csv=p=0 "$work/out/same.mkv")
+    [ "$frames" = 60 ] || [ "$frames" = 90 ] || fail "two runs: the video has $frames frames"
+    [ "$(ls -A "$work/out")" = same.mkv ] || fail "two runs: left $(ls -A "$work/out")"
+    echo "two runs writing one video at once: both status 0, the video whole ($frames frames)"
     ;;
 
 *)

@@ -1,0 +1,191 @@
+// The memory of a run's processes and how many workers fit.
+//
+// The figures are proportional set sizes (a shared page counted once) measured with
+// tests/bench_capture_memory.sh at 640x480, 1280x960, 2880x2160 and 8192x6144 on 15 CPUs,
+// rounded up. A worker without its ring took 122, 146, 262 and about 1040 MB: the show's
+// start-up and Mesa (about 115 MB) and some 24 bytes a pixel (the RGBA and depth
+// buffers, the frame read back and converted). x264 ("veryfast", ffmpeg's default
+// threads) took 143, 488 and 1889 MB at the first three sizes, and 98, 205 and 516 MB
+// with three, three and one thread(s): its frames in flight grow with its threads.
+// libvpx-vp9 took 212 and 345 MB at the first two, nearly whatever its threads.
+#include "capture/capture_memory.h"
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr size_t MB = 1u << 20;
+
+size_t pixels(int width, int height) {
+    return (size_t)width * (size_t)height;
+}
+
+// A number of bytes with an optional K, M or G; 0 when it is not one.
+size_t parseBytes(const char* s) {
+    if (s == nullptr || !(*s >= '0' && *s <= '9')) return 0;
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long v = std::strtoull(s, &end, 10);
+    if (errno != 0) return 0;
+    unsigned shift = 0;
+    if (*end == 'K' || *end == 'k') shift = 10;
+    if (*end == 'M' || *end == 'm') shift = 20;
+    if (*end == 'G' || *end == 'g') shift = 30;
+    if (shift != 0) end++;
+    if (*end != '\0' || v > (SIZE_MAX >> shift)) return 0;
+    return (size_t)(v << shift);
+}
+
+// The first number in a file ("max" and a missing file give 0).
+size_t readNumber(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "r");
+    if (f == nullptr) return 0;
+    unsigned long long v = 0;
+    bool ok = std::fscanf(f, "%llu", &v) == 1;
+    std::fclose(f);
+    return ok ? (size_t)v : 0;
+}
+
+// The room under this process's control group's memory limit; 0 when there is none.
+size_t controlGroupRoom() {
+    FILE* f = std::fopen("/proc/self/cgroup", "r");
+    if (f == nullptr) return 0;
+    char line[4096];
+    size_t room = 0;
+    while (std::fgets(line, sizeof line, f) != nullptr) {
+        std::string l(line);
+        if (!l.empty() && l.back() == '\n') l.pop_back();
+        size_t first = l.find(':'), second = l.find(':', first + 1);
+        if (first == std::string::npos || second == std::string::npos) continue;
+        std::string controllers = l.substr(first + 1, second - first - 1);
+        std::string path = l.substr(second + 1);
+        size_t limit = 0, usage = 0;
+        if (l.compare(0, 3, "0::") == 0) {
+            std::string dir = "/sys/fs/cgroup" + path;
+            limit = readNumber(dir + "/memory.max");
+            usage = readNumber(dir + "/memory.current");
+        } else if (("," + controllers + ",").find(",memory,") != std::string::npos) {
+            std::string dir = "/sys/fs/cgroup/memory" + path;
+            limit = readNumber(dir + "/memory.limit_in_bytes");
+            usage = readNumber(dir + "/memory.usage_in_bytes");
+        }
+        // Version 1 says "no limit" with a number near 2^63.
+        if (limit == 0 || limit >= ((size_t)1 << 62)) continue;
+        size_t left = limit > usage ? limit - usage : 1;
+        room = room == 0 ? left : std::min(room, left);
+    }
+    std::fclose(f);
+    return room;
+}
+
+}  // namespace
+
+size_t rendererBytes(int width, int height) {
+    return 120 * MB + 24 * pixels(width, height);
+}
+
+size_t captureBaseBytes() {
+    return 100 * MB;
+}
+
+size_t encoderBytes(Encoder encoder, int width, int height, int threads) {
+    size_t px = pixels(width, height);
+    switch (encoder) {
+        case Encoder::x264:
+            return 100 * MB + px * (55 + 15 * (size_t)std::max(1, threads));
+        case Encoder::vp9:
+            return 200 * MB + px * 160;
+        default:
+            return 0;
+    }
+}
+
+int encoderAutoThreads() {
+    cpu_set_t set;
+    long cpus = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set)
+                                                            : sysconf(_SC_NPROCESSORS_ONLN);
+    return (int)std::max(1L, cpus * 3 / 2);
+}
+
+WorkerChoice chooseWorkers(const RunNeeds& needs, int wanted, size_t available,
+                           int autoThreads) {
+    WorkerChoice c;
+    c.workers = std::max(1, wanted);
+    c.workerBytes = rendererBytes(needs.width, needs.height) + needs.ringBytes;
+    size_t fixed = captureBaseBytes() + needs.captureBytes;
+    size_t renderer = rendererBytes(needs.width, needs.height);
+    auto encoder = [&](int threads) {
+        return encoderBytes(needs.encoder, needs.width, needs.height,
+                            threads == 0 ? autoThreads : threads);
+    };
+    // One process drawing, or a checkpoint pass and n workers; the encoder beside them.
+    auto planned = [&](int workers, int threads) {
+        size_t drawing = workers <= 1 ? renderer : renderer + (size_t)workers * c.workerBytes;
+        return fixed + drawing + encoder(threads);
+    };
+    c.encoderBytes = encoder(0);
+    if (available == 0) {  // nothing known: the CPUs decide
+        c.plannedBytes = planned(c.workers, 0);
+        return c;
+    }
+    c.budgetBytes = available / 4 * 3;
+    size_t budget = c.budgetBytes;
+    // The most workers that fit beside an encoder with threads threads (0 if not two).
+    auto mostWorkers = [&](int threads) {
+        size_t base = fixed + renderer + encoder(threads);
+        if (base >= budget) return 0;
+        size_t n = (budget - base) / c.workerBytes;
+        return n < 2 ? 0 : (int)std::min<size_t>(n, (size_t)c.workers);
+    };
+    // The most encoder threads whose encoder fits in room (0: its own choice fits; 1 when
+    // not even one does).
+    auto threadsWithin = [&](size_t room) {
+        if (needs.encoder != Encoder::x264 || encoder(0) <= room) return 0;
+        int t = autoThreads - 1;
+        while (t > 1 && encoder(t) > room) t--;
+        return std::max(1, t);
+    };
+    int threads = 0;
+    int n = c.workers >= 2 ? mostWorkers(0) : 0;
+    if (c.workers >= 2 && n == 0) {
+        threads = threadsWithin(budget / 2);
+        n = mostWorkers(threads);
+    }
+    if (n < 2) {
+        n = 1;
+        size_t others = fixed + renderer;
+        threads = threadsWithin(budget > others ? budget - others : 0);
+    }
+    c.workers = n;
+    c.encoderThreads = threads;
+    c.encoderBytes = encoder(threads);
+    c.plannedBytes = planned(n, threads);
+    c.fits = c.plannedBytes <= available;
+    return c;
+}
+
+size_t availableMemory() {
+    size_t given = parseBytes(std::getenv("VELMORA_CAPTURE_MEMORY"));
+    if (given != 0) return given;
+    size_t available = 0;
+    FILE* f = std::fopen("/proc/meminfo", "r");
+    if (f != nullptr) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f) != nullptr) {
+            unsigned long long kb = 0;
+            if (std::sscanf(line, "MemAvailable: %llu kB", &kb) == 1) available = (size_t)kb << 10;
+        }
+        std::fclose(f);
+    }
+    size_t room = controlGroupRoom();
+    if (room != 0 && (available == 0 || room < available)) available = room;
+    return available;
+}

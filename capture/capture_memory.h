@@ -1,0 +1,52 @@
+// How many workers a run can afford: the memory each process of a run takes at a frame
+// size, measured on Mesa's llvmpipe and ffmpeg 5.1 (tests/bench_capture_memory.sh), and
+// the memory the machine has available. A run never plans more than three quarters of
+// what is available.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The encoder of a video, whose memory grows with the frame size and its threads.
+enum class Encoder { none, x264, vp9 };
+
+// What one run needs besides its workers' count.
+struct RunNeeds {
+    int width = 640;
+    int height = 480;
+    size_t ringBytes = 0;     // one worker's frames in memory shared with the capture
+    size_t captureBytes = 0;  // what the capture itself holds beyond its start (sound,
+                              // thumbnails)
+    Encoder encoder = Encoder::none;
+};
+
+// The measured figures, in bytes: a process that draws at that size (a worker without
+// its ring, the checkpoint pass, or the capture drawing alone), the capture's own start,
+// the encoder with threads threads (x264; vp9 takes what it takes).
+size_t rendererBytes(int width, int height);
+size_t captureBaseBytes();
+size_t encoderBytes(Encoder encoder, int width, int height, int threads);
+// x264's own choice of threads: one and a half per CPU it may run on.
+int encoderAutoThreads();
+
+struct WorkerChoice {
+    int workers = 1;         // 1: the run is drawn in the capture's own process
+    int encoderThreads = 0;  // 0: the encoder's own choice
+    bool fits = true;        // false: even one process and a one-thread encoder exceed
+                             // everything available
+    size_t plannedBytes = 0; // what the chosen run takes, by the figures
+    size_t budgetBytes = 0;  // three quarters of what is available
+    size_t workerBytes = 0;  // one worker with its ring
+    size_t encoderBytes = 0; // the encoder as chosen
+};
+
+// The most workers, up to wanted, whose run fits in available bytes. When not even two
+// workers fit beside the encoder at its own choice of threads, the encoder is given
+// threads (at most autoThreads) to fill half the budget and the workers the rest.
+WorkerChoice chooseWorkers(const RunNeeds& needs, int wanted, size_t available,
+                           int autoThreads);
+
+// MemAvailable of /proc/meminfo, or the room left under the memory limit of the
+// process's control group when that is smaller; VELMORA_CAPTURE_MEMORY (bytes, or a
+// number with K, M or G; anything else is ignored) replaces it. 0 when nothing says.
+size_t availableMemory();

@@ -1,0 +1,150 @@
+// The capture's cleanup registry and its choice of workers by memory.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "capture/capture.h"
+#include "capture/capture_cleanup.h"
+#include "capture/capture_memory.h"
+
+namespace {
+
+constexpr size_t MB = 1u << 20;
+constexpr size_t GB = 1u << 30;
+
+// Every worker --jobs accepts, the checkpoint pass and the encoder are registered at
+// once, and cleanUpNow stops and reaps them all.
+TEST(CaptureCleanup, RegistersAsManyChildrenAsTheLargestRun) {
+    // Whatever fails, no child is left waiting.
+    struct Reaper {
+        ~Reaper() { cleanUpNow(); }
+    } reaper;
+    std::vector<pid_t> pids;
+    for (int i = 0; i < maxJobs + 2; i++) {
+        pid_t pid = forkChild(SIGTERM);
+        if (pid == 0) {
+            pause();
+            _exit(0);
+        }
+        ASSERT_GT(pid, 0) << "child " << i + 1 << " was not registered";
+        pids.push_back(pid);
+    }
+    cleanUpNow();
+    for (pid_t pid : pids) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, WNOHANG), -1) << pid << " was not reaped";
+    }
+}
+
+struct MemoryCase {
+    const char* what;
+    int width, height;
+    Encoder encoder;
+    int wanted;
+    size_t available;
+    int autoThreads;
+};
+
+RunNeeds needsOf(const MemoryCase& c) {
+    RunNeeds n;
+    n.width = c.width;
+    n.height = c.height;
+    n.ringBytes = 30 * MB;
+    n.encoder = c.encoder;
+    return n;
+}
+
+// Whatever is asked, the run chosen fits in three quarters of what is available, uses
+// as many workers as fit (up to those wanted) and slows the encoder only when not even
+// two workers would fit beside it.
+TEST(CaptureMemory, ChosenRunsFitAndUseWhatFits) {
+    const MemoryCase cases[] = {
+        {"small frames, plenty", 640, 480, Encoder::x264, 15, 20 * GB, 22},
+        {"small frames, a thousand workers", 640, 480, Encoder::none, 1024, 20 * GB, 22},
+        {"2880x2160 video", 2880, 2160, Encoder::x264, 15, 20 * GB, 22},
+        {"2880x2160 video, little memory", 2880, 2160, Encoder::x264, 15, 3 * GB, 22},
+        {"8192x6144 stills", 8192, 6144, Encoder::none, 15, 20 * GB, 22},
+        {"8192x6144 video", 8192, 6144, Encoder::x264, 15, 20 * GB, 22},
+        {"8192x6144 video, one process", 8192, 6144, Encoder::x264, 1, 20 * GB, 22},
+        {"8192x6144 webm", 8192, 6144, Encoder::vp9, 15, 20 * GB, 22},
+    };
+    for (const MemoryCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunNeeds needs = needsOf(c);
+        WorkerChoice w = chooseWorkers(needs, c.wanted, c.available, c.autoThreads);
+        EXPECT_TRUE(w.fits);
+        EXPECT_GE(w.workers, 1);
+        EXPECT_LE(w.workers, c.wanted);
+        EXPECT_LE(w.plannedBytes, c.available / 4 * 3);
+        if (w.workers > 1 && w.workers < c.wanted) {
+            WorkerChoice more = chooseWorkers(needs, w.workers + 1, c.available, c.autoThreads);
+            EXPECT_EQ(more.workers, w.workers) << "one more worker would have fitted";
+        }
+        if (w.encoderThreads > 0) {
+            EXPECT_LT(w.encoderThreads, c.autoThreads);
+            EXPECT_EQ(c.encoder, Encoder::x264);
+        }
+    }
+}
+
+TEST(CaptureMemory, FiguresAtEachSize) {
+    // Plenty of memory: the CPUs decide at 640x480, the encoder keeps its threads.
+    WorkerChoice small = chooseWorkers(needsOf({"", 640, 480, Encoder::x264, 15, 20 * GB, 22}),
+                                       15, 20 * GB, 22);
+    EXPECT_EQ(small.workers, 15);
+    EXPECT_EQ(small.encoderThreads, 0);
+    // A thousand workers at 640x480 are held to what three quarters of 20 GB hold.
+    WorkerChoice many = chooseWorkers(needsOf({"", 640, 480, Encoder::none, 1024, 20 * GB, 22}),
+                                      1024, 20 * GB, 22);
+    EXPECT_LT(many.workers, 120);
+    EXPECT_GT(many.workers, 60);
+    // At 8192x6144 x264 with its own 22 threads alone would take more than the budget.
+    EXPECT_GT(encoderBytes(Encoder::x264, 8192, 6144, 22), 15 * GB);
+    WorkerChoice huge = chooseWorkers(needsOf({"", 8192, 6144, Encoder::x264, 15, 20 * GB, 22}),
+                                      15, 20 * GB, 22);
+    EXPECT_GT(huge.encoderThreads, 0);
+    EXPECT_GE(huge.workers, 2);
+    // With 4 GB not even one x264 thread and one renderer fit in three quarters, but
+    // they fit in all of it; with 2 GB they do not.
+    WorkerChoice tight = chooseWorkers(needsOf({"", 8192, 6144, Encoder::x264, 15, 5 * GB, 22}),
+                                       15, 5 * GB, 22);
+    EXPECT_EQ(tight.workers, 1);
+    EXPECT_EQ(tight.encoderThreads, 1);
+    EXPECT_TRUE(tight.fits);
+    WorkerChoice none = chooseWorkers(needsOf({"", 8192, 6144, Encoder::x264, 15, 2 * GB, 22}),
+                                      15, 2 * GB, 22);
+    EXPECT_FALSE(none.fits);
+    // Nothing known about memory: the workers asked for.
+    EXPECT_EQ(chooseWorkers(needsOf({"", 8192, 6144, Encoder::x264, 15, 0, 22}), 15, 0, 22).workers,
+              15);
+}
+
+TEST(CaptureMemory, AvailableMemoryCanBeGiven) {
+    unsetenv("VELMORA_CAPTURE_MEMORY");
+    size_t machine = availableMemory();
+    EXPECT_GT(machine, 0u);
+    // Anything but a size leaves the machine's figure.
+    const struct {
+        const char* given;
+        size_t bytes;
+    } cases[] = {{"1500M", 1500 * MB}, {"3G", 3 * GB}, {"4096", 4096}, {"64k", 64 * 1024},
+                 {"lots", machine},    {"-1G", machine}, {"2T", machine}, {"", machine}};
+    for (const auto& c : cases) {
+        setenv("VELMORA_CAPTURE_MEMORY", c.given, 1);
+        size_t got = availableMemory();
+        // The machine's figure moves a little between readings.
+        if (c.bytes == machine) {
+            EXPECT_NEAR((double)got, (double)machine, 512.0 * MB) << c.given;
+        } else {
+            EXPECT_EQ(got, c.bytes) << c.given;
+        }
+    }
+    unsetenv("VELMORA_CAPTURE_MEMORY");
+}
+
+}  // namespace
