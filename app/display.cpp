@@ -2,8 +2,15 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
 
 // The display drivers that show something to someone, tried in turn unless the user
 // names one in SDL_VIDEODRIVER. Left to itself SDL falls back to its offscreen, dummy or
@@ -27,9 +34,48 @@ static const char* hopeless(const std::string& driver) {
     return nullptr;
 }
 
+// How long an X server has to answer a new connection.
+constexpr int xAnswerSeconds = 5;
+
+// An X server that accepts a connection and never answers (a stopped or hung server)
+// holds XOpenDisplay, and SDL's start with it, for ever. So the display is first opened
+// here on a thread of its own, given xAnswerSeconds to answer, and closed again; until
+// then no signal handler of SDL's is installed, so an interrupt ends the program at
+// once. A display that answers, or fails at once, is left to SDL. True, with *reason
+// saying so, when it did not answer; the thread is left waiting, and the program ends
+// soon after with the no-display line.
+static bool xServerSilent(std::string* reason) {
+    struct Probe {
+        std::mutex lock;
+        std::condition_variable answered;
+        bool done = false;
+    };
+    auto probe = std::make_shared<Probe>();  // the thread may outlive this call
+    std::thread([probe] {
+        Display* display = XOpenDisplay(nullptr);
+        if (display != nullptr) XCloseDisplay(display);
+        std::lock_guard<std::mutex> held(probe->lock);
+        probe->done = true;
+        probe->answered.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> held(probe->lock);
+    if (probe->answered.wait_for(held, std::chrono::seconds(xAnswerSeconds),
+                                 [&] { return probe->done; }))
+        return false;
+    const char* name = std::getenv("DISPLAY");
+    *reason = std::string("x11: the X server ") + (name != nullptr ? name : "") +
+              " did not answer within " + std::to_string(xAnswerSeconds) + " s";
+    return true;
+}
+
 static bool startVideo(std::string* failure) {
     const char* chosen = std::getenv("SDL_VIDEODRIVER");
     if (chosen != nullptr && chosen[0] != '\0') {
+        std::string silent;
+        if (std::string(chosen) == "x11" && !hopeless("x11") && xServerSilent(&silent)) {
+            *failure = "no display could be opened (" + silent + ")";
+            return false;
+        }
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
         *failure = std::string("no display could be opened (") + SDL_GetError() + ")";
         return false;
@@ -38,7 +84,10 @@ static bool startVideo(std::string* failure) {
     for (const char* driver : displayDrivers) {
         const char* known = hopeless(driver);
         std::string reason = known != nullptr ? known : "";
-        if (known == nullptr) {
+        bool worthTrying = known == nullptr;
+        if (worthTrying && std::string(driver) == "x11" && xServerSilent(&reason))
+            worthTrying = false;
+        if (worthTrying) {
             setenv("SDL_VIDEODRIVER", driver, 1);
             bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
             if (!started) reason = SDL_GetError();

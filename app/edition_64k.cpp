@@ -11,7 +11,10 @@ std::string musicHelp() {
     return "The music is composed by the program itself.\n";
 }
 
-Mix_Music* loadShowMusic(std::vector<unsigned char>* bytes) {
+Mix_Music* loadShowMusic(std::vector<unsigned char>* bytes, std::string* refused) {
     *bytes = writeXm(composeSoundtrack());
-    return loadMusicBytes(bytes);
+    std::string why;
+    Mix_Music* music = loadMusicBytes(bytes, &why);
+    if (music == nullptr) *refused = "the composed soundtrack: " + why;
+    return music;
 }

@@ -9,7 +9,12 @@ std::string musicHelp() {
     return "The music is read from " + music + "; without it the show is silent.\n";
 }
 
-Mix_Music* loadShowMusic(std::vector<unsigned char>* bytes) {
+Mix_Music* loadShowMusic(std::vector<unsigned char>* bytes, std::string* refused) {
     std::string dir = programDirectory();
-    return dir.empty() ? nullptr : loadMusic(dir + "music.xm", bytes);
+    if (dir.empty()) return nullptr;
+    std::string why;
+    Mix_Music* music = loadMusic(dir + "music.xm", bytes, &why);
+    // A missing module is no surprise: the show is silent without a word.
+    if (music == nullptr && !why.empty()) *refused = dir + "music.xm: " + why;
+    return music;
 }

@@ -1,5 +1,6 @@
 // Velmorashine: twelve procedural scenes in 245 seconds, with a looping module.
 #include <SDL.h>
+#include <signal.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "app/display.h"
 #include "app/edition.h"
 #include "app/timer.h"
+#include "player/descriptors.h"
 #include "player/player.h"
 #include "show/frame.h"
 #include "show/show.h"
@@ -44,11 +46,15 @@ int writeOut(bool usage) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    openStandardDescriptors();
     // --help and --version answer without opening a window; other arguments are ignored.
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "--help") == 0) return writeOut(true);
         if (std::strcmp(argv[i], "--version") == 0) return writeOut(false);
     }
+    // A message nobody reads any more (standard output a pipe whose reader has gone)
+    // fails as a write; the show goes on.
+    signal(SIGPIPE, SIG_IGN);
     std::string failure;
     if (!initDisplay(&failure)) {
         std::fprintf(stderr, "%s: %s; velmorashine-capture renders the show without a screen\n",
@@ -61,7 +67,12 @@ int main(int argc, char** argv) {
     Mix_Music* music = nullptr;
     std::vector<unsigned char> musicBytes;  // what music plays from, until it is freed
     if (openAudio()) {
-        music = loadShowMusic(&musicBytes);
+        std::string refused;
+        music = loadShowMusic(&musicBytes, &refused);
+        if (!refused.empty()) {
+            std::fprintf(stderr, "%s: %s; the show runs silently\n", programName,
+                         refused.c_str());
+        }
     } else {
         std::printf("Unable to initialize audio: %s\n", SDL_GetError());
         std::fflush(stdout);  // seen when it happens, also in a pipe or a log file

@@ -11,6 +11,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "player/descriptors.h"
+
 /* Asks for an executable memory file on kernels that can make them non-executable
  * (vm.memfd_noexec); older kernels refuse the unknown flag and are asked without it. */
 #ifndef MFD_EXEC
@@ -32,6 +34,7 @@ static int fail(const char* what, const char* why) {
 
 int main(int argc, char** argv, char** envp) {
     (void)argc;
+    openStandardDescriptors();
     int fd = memfd_create("velmorashine", MFD_CLOEXEC | MFD_EXEC);
     if (fd < 0 && errno == EINVAL) fd = memfd_create("velmorashine", MFD_CLOEXEC);
     if (fd < 0) return fail("cannot create a memory file", strerror(errno));

@@ -38,6 +38,7 @@
 #include "capture/capture_cleanup.h"
 #include "capture/capture_files.h"
 #include "capture/capture_gl.h"
+#include "player/descriptors.h"
 
 void say(const char* format, ...) {
     va_list args;
@@ -277,6 +278,7 @@ int parseOptions(int argc, char** argv, Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    openStandardDescriptors();
     installInterruptHandlers();
     Options o;
     int status = parseOptions(argc, argv, o);

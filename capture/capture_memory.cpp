@@ -54,7 +54,22 @@ size_t readNumber(const std::string& path) {
     return ok ? (size_t)v : 0;
 }
 
+// A field of a control group's memory.stat ("inactive_file 123"); 0 when missing.
+size_t statField(const std::string& path, const char* field) {
+    FILE* f = std::fopen(path.c_str(), "r");
+    if (f == nullptr) return 0;
+    char name[64];
+    unsigned long long v = 0, found = 0;
+    while (std::fscanf(f, "%63s %llu", name, &v) == 2) {
+        if (std::strcmp(name, field) == 0) found = v;
+    }
+    std::fclose(f);
+    return (size_t)found;
+}
+
 // The room under this process's control group's memory limit; 0 when there is none.
+// The group's usage counts the page cache of the files its processes touched, of which
+// the inactive part is given back at once when memory is wanted: it is left out.
 size_t controlGroupRoom() {
     FILE* f = std::fopen("/proc/self/cgroup", "r");
     if (f == nullptr) return 0;
@@ -72,10 +87,12 @@ size_t controlGroupRoom() {
             std::string dir = "/sys/fs/cgroup" + path;
             limit = readNumber(dir + "/memory.max");
             usage = readNumber(dir + "/memory.current");
+            usage -= std::min(usage, statField(dir + "/memory.stat", "inactive_file"));
         } else if (("," + controllers + ",").find(",memory,") != std::string::npos) {
             std::string dir = "/sys/fs/cgroup/memory" + path;
             limit = readNumber(dir + "/memory.limit_in_bytes");
             usage = readNumber(dir + "/memory.usage_in_bytes");
+            usage -= std::min(usage, statField(dir + "/memory.stat", "total_inactive_file"));
         }
         // Version 1 says "no limit" with a number near 2^63.
         if (limit == 0 || limit >= ((size_t)1 << 62)) continue;

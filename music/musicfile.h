@@ -12,8 +12,11 @@ constexpr size_t MUSIC_FILE_MAX_BYTES = 32u << 20;
 // Reads the file at path whole into *out. Opened without blocking (a FIFO or a device
 // never holds the program), it must be a regular file (symbolic links are followed) of
 // at most MUSIC_FILE_MAX_BYTES. False, with *out empty, for anything else or a read
-// error.
-bool readMusicFile(const std::string& path, std::vector<unsigned char>* out);
+// error; *why (if given) then says why in a few words, and is empty when the file does
+// not exist.
+bool readMusicFile(const std::string& path, std::vector<unsigned char>* out,
+                   std::string* why = nullptr);
 
-// True when the bytes are an XM module the strict reader accepts.
-bool isPlayableXm(const unsigned char* data, size_t size);
+// True when the bytes are an XM module the strict reader accepts; otherwise *why (if
+// given) holds the reader's reason.
+bool isPlayableXm(const unsigned char* data, size_t size, std::string* why = nullptr);

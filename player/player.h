@@ -17,7 +17,8 @@ constexpr int audioBuffers = 4096;       // the mixer's chunk, in sample frames
 typedef struct _Mix_Music Mix_Music;
 
 // Starts SDL's audio and opens the mixer with those settings. False, with SDL_GetError
-// saying why, when either fails.
+// saying why, when either fails. ALSA's own complaints are silenced, so that SDL's
+// reason is the only word about it.
 bool openAudio();
 // Halts and frees music (which may be null) and closes the mixer.
 void closeAudio(Mix_Music* music);
@@ -26,10 +27,12 @@ void closeAudio(Mix_Music* music);
 // exactly those bytes to SDL_mixer's module player from memory, so no other decoder
 // sees them and nothing can change between the check and the load. *bytes holds them
 // and must outlive the returned music. Null, with *bytes empty, for a refused file or
-// a failed load. Needs the audio device open.
-Mix_Music* loadMusic(const std::string& path, std::vector<unsigned char>* bytes);
+// a failed load, *why (if given) then saying why in a few words ("" for a missing
+// file). Needs the audio device open.
+Mix_Music* loadMusic(const std::string& path, std::vector<unsigned char>* bytes,
+                     std::string* why = nullptr);
 // The same for module bytes already in memory (the 64k build composes them).
-Mix_Music* loadMusicBytes(std::vector<unsigned char>* bytes);
+Mix_Music* loadMusicBytes(std::vector<unsigned char>* bytes, std::string* why = nullptr);
 // Plays music looping from its first order; a null music plays nothing.
 void playMusic(Mix_Music* music);
 

@@ -1,26 +1,47 @@
-# Without a playable music.xm beside the program, nothing is printed (on either stream)
-# and the whole show runs: no file, an empty one, random bytes, a truncated module, a
-# directory of that name, a FIFO (whose open would block), a link to /dev/zero, and a WAV
-# renamed (which the mixer would otherwise decode).
+# Without a playable music.xm beside the program the whole show runs silently. A missing
+# module goes without a word; one that is refused (an empty file, random bytes, a
+# truncated module, a directory of that name, a FIFO whose open would block, a link to
+# /dev/zero, a WAV renamed, which the mixer would otherwise decode, a file too large)
+# gets one line on standard error naming the file and the reason, and nothing else.
 . "$(dirname "$0")/common.sh"
 : "${VELMORA_MAKE_XM:?}"
 "$VELMORA_MAKE_XM" bursts "$work/good.xm"
-for kind in none empty random truncated directory fifo zero wav; do
+while IFS='|' read -r kind reason; do
     mkdir "$work/$kind"
     cp "$VELMORA_PROGRAM" "$work/$kind/velmorashine"
+    module=$work/$kind/music.xm
     case $kind in
-    empty) : >"$work/$kind/music.xm" ;;
-    random) head -c 4096 /dev/urandom >"$work/$kind/music.xm" ;;
-    truncated) head -c 400 "$work/good.xm" >"$work/$kind/music.xm" ;;
-    directory) mkdir "$work/$kind/music.xm" ;;
-    fifo) mkfifo "$work/$kind/music.xm" ;;
-    zero) ln -s /dev/zero "$work/$kind/music.xm" ;;
-    wav) sox -n -r 22050 -c 1 -t wav "$work/$kind/music.xm" synth 1 sine 440 ;;
+    empty) : >"$module" ;;
+    random) head -c 4096 /dev/urandom >"$module" ;;
+    truncated) head -c 400 "$work/good.xm" >"$module" ;;
+    directory) mkdir "$module" ;;
+    fifo) mkfifo "$module" ;;
+    zero) ln -s /dev/zero "$module" ;;
+    wav) sox -n -r 22050 -c 1 -t wav "$module" synth 1 sine 440 ;;
+    large) truncate -s 33M "$module" ;;
     esac
     show $kind "$work/$kind/velmorashine" VELMORA_TICK_STEP=5000
     [ "$status" -eq 0 ] || fail "$kind: exit status $status"
     [ "$(swaps $kind)" -eq 49 ] || fail "$kind: $(swaps $kind) swaps, expected 49 (frames every 5 s)"
     [ ! -s "$work/$kind.out" ] || fail "$kind: printed $(cat "$work/$kind.out")"
-    [ ! -s "$work/$kind.err" ] || fail "$kind: printed $(cat "$work/$kind.err")"
-done
-echo "ok: silent and complete without a playable module"
+    if [ "$kind" = none ]; then
+        [ ! -s "$work/$kind.err" ] || fail "$kind: printed $(cat "$work/$kind.err")"
+        echo "$kind: silent, no word"
+        continue
+    fi
+    [ "$(wc -l <"$work/$kind.err")" -eq 1 ] || fail "$kind: printed $(cat "$work/$kind.err")"
+    grep -q "^velmorashine: $module: $reason.*; the show runs silently\$" "$work/$kind.err" ||
+        fail "$kind: $(cat "$work/$kind.err")"
+    echo "$kind: $(cat "$work/$kind.err")"
+done <<CASES
+none|
+empty|not an XM module the reader accepts: .
+random|not an XM module the reader accepts: .
+truncated|not an XM module the reader accepts: .
+directory|a directory, not a module file
+fifo|a FIFO, not a module file
+zero|a device, not a module file
+wav|not an XM module the reader accepts: .
+large|larger than 32 MiB
+CASES
+echo "ok: silent and complete without a playable module, a refused one named with its reason"

@@ -3,7 +3,7 @@
 # capture tool, draws nothing, opens no audio (so not even the audio message although
 # the audio driver given would fail) and exits with status 1 at once. A driver the user
 # names in SDL_VIDEODRIVER is the only one tried. A mode switch that fails ends the same
-# way.
+# way, and so does an X server that never answers.
 . "$(dirname "$0")/common.sh"
 unset DISPLAY WAYLAND_DISPLAY
 while IFS='|' read -r label reason vars; do
@@ -29,6 +29,49 @@ DISPLAY naming no server|x11 not available|DISPLAY=:7919
 a driver that does not exist|velmora-no-such-driver not available|SDL_VIDEODRIVER=velmora-no-such-driver
 x11 chosen without a display|x11 not available|SDL_VIDEODRIVER=x11
 CASES
+
+# An X server that accepts connections and never answers (stopped): the display gets a
+# few seconds, then the one line and status 1; an interrupt while it waits ends the
+# program at once.
+if command -v Xvfb >/dev/null; then
+    mkfifo "$work/displayfd"
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>"$work/displayfd" >"$work/xvfb.log" 2>&1 &
+    xvfb=$!
+    read -r number <"$work/displayfd"
+    kill -STOP $xvfb
+    trap 'kill -CONT $xvfb; kill $xvfb; rm -rf "$work"' EXIT
+    for vars in "DISPLAY=:$number" "DISPLAY=:$number SDL_VIDEODRIVER=x11"; do
+        start=$(date +%s%N)
+        eval "show stopped \"\$VELMORA_PROGRAM\" VELMORA_TICK_STEP=1000 SDL_AUDIODRIVER=alsa \
+            AUDIODEV=velmora-no-such-device XDG_RUNTIME_DIR= $vars"
+        ms=$(( ($(date +%s%N) - start) / 1000000 ))
+        echo "a stopped X server, $vars: status $status after $ms ms: $(cat "$work/stopped.err")"
+        [ "$status" -eq 1 ] || fail "stopped X server, $vars: exit status $status"
+        [ "$(wc -l <"$work/stopped.err")" -eq 1 ] && [ ! -s "$work/stopped.out" ] &&
+            grep -q "^velmorashine: no display could be opened (x11: the X server :$number did not answer within 5 s.*); velmorashine-capture renders" "$work/stopped.err" ||
+            fail "stopped X server, $vars: $(cat "$work/stopped.out" "$work/stopped.err")"
+    done
+    # A background command of a script starts with SIGINT ignored; a terminal's Ctrl-C
+    # reaches a program that has it at its default.
+    for sig in INT:2 TERM:15; do
+        number_of_sig=${sig#*:}
+        sig=${sig%:*}
+        env --default-signal=INT DISPLAY=:$number SDL_AUDIODRIVER=dummy "$VELMORA_PROGRAM" \
+            >/dev/null 2>&1 &
+        pid=$!
+        sleep 1
+        start=$(date +%s%N)
+        kill -$sig $pid
+        status=0
+        wait $pid || status=$?
+        ms=$(( ($(date +%s%N) - start) / 1000000 ))
+        echo "SIG$sig while waiting for the stopped X server: status $status after $ms ms"
+        [ "$status" -eq $((128 + number_of_sig)) ] || fail "SIG$sig while waiting: status $status"
+        [ "$ms" -lt 3000 ] || fail "SIG$sig while waiting: ended $ms ms after the signal"
+    done
+else
+    echo "no Xvfb: the stopped X server is not tried"
+fi
 
 # A display whose driver has no OpenGL: the mode switch fails, with SDL's reason.
 show nogl "$VELMORA_PROGRAM" VELMORA_TICK_STEP=1000 SDL_VIDEODRIVER=dummy
