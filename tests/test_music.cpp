@@ -334,22 +334,34 @@ TEST(MusicFile, ReadsOnlyABoundedRegularFileWithoutBlocking) {
         const char* name;
         bool read;
         size_t size;
+        const char* why;  // the start of the reason given when it is not read
     };
     const Case cases[] = {
-        {"/module", true, module.size()}, {"/link", true, module.size()}, {"/empty", true, 0},
-        {"/limit", true, MUSIC_FILE_MAX_BYTES}, {"/over", false, 0}, {"/huge", false, 0},
-        {"/fifo", false, 0}, {"/directory", false, 0}, {"/zero", false, 0}, {"/missing", false, 0},
+        {"/module", true, module.size(), ""},
+        {"/link", true, module.size(), ""},
+        {"/empty", true, 0, ""},
+        {"/limit", true, MUSIC_FILE_MAX_BYTES, ""},
+        {"/over", false, 0, "larger than 32 MiB"},
+        {"/huge", false, 0, "larger than 32 MiB"},
+        {"/fifo", false, 0, "a FIFO, not a module file"},
+        {"/directory", false, 0, "a directory, not a module file"},
+        {"/zero", false, 0, "a device, not a module file"},
+        {"/missing", false, 0, ""},  // missing: no reason, nothing to say
     };
     for (const Case& c : cases) {
         std::vector<unsigned char> bytes(3, 1);
-        EXPECT_EQ(readMusicFile(d + c.name, &bytes), c.read) << c.name;
+        std::string why = "unchanged";
+        EXPECT_EQ(readMusicFile(d + c.name, &bytes, &why), c.read) << c.name;
         EXPECT_EQ(bytes.size(), c.size) << c.name;
+        EXPECT_EQ(why, c.read ? "unchanged" : c.why) << c.name;
     }
     std::vector<unsigned char> bytes;
     ASSERT_TRUE(readMusicFile(d + "/module", &bytes));
     EXPECT_TRUE(bytes == module);
     EXPECT_TRUE(isPlayableXm(bytes.data(), bytes.size()));
-    EXPECT_FALSE(isPlayableXm(bytes.data(), bytes.size() - 1));
+    std::string why;
+    EXPECT_FALSE(isPlayableXm(bytes.data(), bytes.size() - 1, &why));
+    EXPECT_FALSE(why.empty()) << "a refused module without the reader's reason";
     EXPECT_EQ(std::system(("rm -rf " + d).c_str()), 0);
 }
 
