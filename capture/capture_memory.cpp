@@ -7,7 +7,9 @@
 // buffers, the frame read back and converted). x264 ("veryfast", ffmpeg's default
 // threads) took 143, 488 and 1889 MB at the first three sizes, and 98, 205 and 516 MB
 // with three, three and one thread(s): its frames in flight grow with its threads.
-// libvpx-vp9 took 212 and 345 MB at the first two, nearly whatever its threads.
+// libvpx-vp9 took 212 and 345 MB at the first two, nearly whatever its threads. At
+// 8192x6144 x264 with one thread took 4.8 GB, fed RGB frames by one process: ffmpeg
+// also queues eight frames from the pipe (1.2 GB of them there).
 #include "capture/capture_memory.h"
 
 #include <sched.h>
@@ -113,13 +115,15 @@ size_t captureBaseBytes() {
     return 100 * MB;
 }
 
-size_t encoderBytes(Encoder encoder, int width, int height, int threads) {
+size_t encoderBytes(Encoder encoder, int width, int height, int threads, bool rgbFrames) {
     size_t px = pixels(width, height);
+    // ffmpeg's queue of eight frames as they come from the pipe.
+    size_t queue = 8 * px * (rgbFrames ? 3 : 2);
     switch (encoder) {
         case Encoder::x264:
-            return 100 * MB + px * (55 + 15 * (size_t)std::max(1, threads));
+            return 100 * MB + px * (60 + 15 * (size_t)std::max(1, threads)) + queue;
         case Encoder::vp9:
-            return 200 * MB + px * 160;
+            return 200 * MB + px * 160 + queue;
         default:
             return 0;
     }
@@ -139,16 +143,17 @@ WorkerChoice chooseWorkers(const RunNeeds& needs, int wanted, size_t available,
     c.workerBytes = rendererBytes(needs.width, needs.height) + needs.ringBytes;
     size_t fixed = captureBaseBytes() + needs.captureBytes;
     size_t renderer = rendererBytes(needs.width, needs.height);
-    auto encoder = [&](int threads) {
+    // Workers hand the encoder yuv420p frames, one process RGB.
+    auto encoder = [&](int threads, bool rgbFrames = false) {
         return encoderBytes(needs.encoder, needs.width, needs.height,
-                            threads == 0 ? autoThreads : threads);
+                            threads == 0 ? autoThreads : threads, rgbFrames);
     };
     // One process drawing, or a checkpoint pass and n workers; the encoder beside them.
     auto planned = [&](int workers, int threads) {
         size_t drawing = workers <= 1 ? renderer : renderer + (size_t)workers * c.workerBytes;
-        return fixed + drawing + encoder(threads);
+        return fixed + drawing + encoder(threads, workers <= 1);
     };
-    c.encoderBytes = encoder(0);
+    c.encoderBytes = encoder(0, c.workers <= 1);
     if (available == 0) {  // nothing known: the CPUs decide
         c.plannedBytes = planned(c.workers, 0);
         return c;
@@ -164,26 +169,26 @@ WorkerChoice chooseWorkers(const RunNeeds& needs, int wanted, size_t available,
     };
     // The most encoder threads whose encoder fits in room (0: its own choice fits; 1 when
     // not even one does).
-    auto threadsWithin = [&](size_t room) {
-        if (needs.encoder != Encoder::x264 || encoder(0) <= room) return 0;
+    auto threadsWithin = [&](size_t room, bool rgbFrames) {
+        if (needs.encoder != Encoder::x264 || encoder(0, rgbFrames) <= room) return 0;
         int t = autoThreads - 1;
-        while (t > 1 && encoder(t) > room) t--;
+        while (t > 1 && encoder(t, rgbFrames) > room) t--;
         return std::max(1, t);
     };
     int threads = 0;
     int n = c.workers >= 2 ? mostWorkers(0) : 0;
     if (c.workers >= 2 && n == 0) {
-        threads = threadsWithin(budget / 2);
+        threads = threadsWithin(budget / 2, false);
         n = mostWorkers(threads);
     }
     if (n < 2) {
         n = 1;
         size_t others = fixed + renderer;
-        threads = threadsWithin(budget > others ? budget - others : 0);
+        threads = threadsWithin(budget > others ? budget - others : 0, true);
     }
     c.workers = n;
     c.encoderThreads = threads;
-    c.encoderBytes = encoder(threads);
+    c.encoderBytes = encoder(threads, n <= 1);
     c.plannedBytes = planned(n, threads);
     c.fits = c.plannedBytes <= available;
     return c;

@@ -22,10 +22,11 @@ struct RunNeeds {
 
 // The measured figures, in bytes: a process that draws at that size (a worker without
 // its ring, the checkpoint pass, or the capture drawing alone), the capture's own start,
-// the encoder with threads threads (x264; vp9 takes what it takes).
+// the encoder with threads threads (x264; vp9 takes what it takes), fed yuv420p frames
+// by workers or RGB frames by one process.
 size_t rendererBytes(int width, int height);
 size_t captureBaseBytes();
-size_t encoderBytes(Encoder encoder, int width, int height, int threads);
+size_t encoderBytes(Encoder encoder, int width, int height, int threads, bool rgbFrames);
 // x264's own choice of threads: one and a half per CPU it may run on.
 int encoderAutoThreads();
 

@@ -24,6 +24,23 @@ need() {
     done
 }
 
+# refused DIR LEFT [PATTERN]: runs the "label|command" lines on standard input; each
+# must exit with status 2 and one line on standard error (matching PATTERN) and leave
+# exactly LEFT in DIR.
+refused() {
+    local dir=$1 left=$2 pattern=${3:-.}
+    while IFS='|' read -r label args; do
+        eval "set -- $args"
+        "$@" 2>"$work/stderr"
+        status=$?
+        [ $status -eq 2 ] || fail "$label: status $status: $(cat "$work/stderr")"
+        [ "$(wc -l <"$work/stderr")" -eq 1 ] || fail "$label: $(cat "$work/stderr")"
+        grep -q "$pattern" "$work/stderr" || fail "$label: $(cat "$work/stderr")"
+        [ "$(ls -A "$dir")" = "$left" ] || fail "$label: left $(ls -A "$dir")"
+        echo "$label: status 2, $(cat "$work/stderr")"
+    done
+}
+
 # The largest difference of one colour channel between two pictures, 0..255.
 largest_difference() {
     local out
@@ -289,16 +306,7 @@ full_disk)
         fail "TMPDIR full: left $(ls -A "$work/small" "$work/tmp")"
     echo "TMPDIR full: status 1, nothing left; $(grep -m 1 'No space' "$work/stderr")"
     dd if=/dev/zero of="$work/small/fill" bs=4k 2>/dev/null
-    while IFS='|' read -r label args; do
-        eval "set -- $args"
-        "$@" 2>"$work/stderr"
-        status=$?
-        [ $status -eq 2 ] || fail "$label: status $status: $(cat "$work/stderr")"
-        [ "$(wc -l <"$work/stderr")" -eq 1 ] || fail "$label: $(cat "$work/stderr")"
-        grep -q 'No space left on device' "$work/stderr" || fail "$label: $(cat "$work/stderr")"
-        [ "$(ls -A "$work/small")" = fill ] || fail "$label: left $(ls -A "$work/small")"
-        echo "full, $label: $(cat "$work/stderr")"
-    done <<EOF
+    refused "$work/small" fill 'No space left on device' <<EOF
 sheet|"$capture" --sheet "$work/small/s.png"
 video|"$capture" --video "$work/small/v.mp4"
 stills|"$capture" --at 1000 --out "$work/small/shots"
@@ -475,15 +483,7 @@ names)
     rm -f "$work/out"/*
     # Refused with status 2 and one line, before the drawing starts.
     mkdir "$work/out/dir.png"
-    while IFS='|' read -r label args; do
-        eval "set -- $args"
-        "$@" 2>"$work/stderr"
-        status=$?
-        [ $status -eq 2 ] || fail "$label: status $status: $(cat "$work/stderr")"
-        [ "$(wc -l <"$work/stderr")" -eq 1 ] || fail "$label: $(cat "$work/stderr")"
-        [ "$(ls -A "$work/out")" = dir.png ] || fail "$label: left $(ls -A "$work/out")"
-        echo "$label: status 2, $(cat "$work/stderr")"
-    done <<NAMES
+    refused "$work/out" dir.png <<NAMES
 256-character video name|"$capture" --video "$work/out/${name255}v.mp4" --from 160000 --to 160500
 256-character sheet name|"$capture" --sheet "$work/out/${name255}v.png"
 sheet naming a directory|"$capture" --sheet "$work/out/dir.png"

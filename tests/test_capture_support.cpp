@@ -92,36 +92,35 @@ TEST(CaptureMemory, ChosenRunsFitAndUseWhatFits) {
     }
 }
 
+// A choice on 15 CPUs (x264's own choice: 22 threads).
+WorkerChoice choose(int width, int height, Encoder encoder, int wanted, size_t available) {
+    return chooseWorkers(needsOf({"", width, height, encoder, wanted, available, 22}), wanted,
+                         available, 22);
+}
+
 TEST(CaptureMemory, FiguresAtEachSize) {
     // Plenty of memory: the CPUs decide at 640x480, the encoder keeps its threads.
-    WorkerChoice small = chooseWorkers(needsOf({"", 640, 480, Encoder::x264, 15, 20 * GB, 22}),
-                                       15, 20 * GB, 22);
+    WorkerChoice small = choose(640, 480, Encoder::x264, 15, 20 * GB);
     EXPECT_EQ(small.workers, 15);
     EXPECT_EQ(small.encoderThreads, 0);
     // A thousand workers at 640x480 are held to what three quarters of 20 GB hold.
-    WorkerChoice many = chooseWorkers(needsOf({"", 640, 480, Encoder::none, 1024, 20 * GB, 22}),
-                                      1024, 20 * GB, 22);
+    WorkerChoice many = choose(640, 480, Encoder::none, 1024, 20 * GB);
     EXPECT_LT(many.workers, 120);
     EXPECT_GT(many.workers, 60);
     // At 8192x6144 x264 with its own 22 threads alone would take more than the budget.
-    EXPECT_GT(encoderBytes(Encoder::x264, 8192, 6144, 22), 15 * GB);
-    WorkerChoice huge = chooseWorkers(needsOf({"", 8192, 6144, Encoder::x264, 15, 20 * GB, 22}),
-                                      15, 20 * GB, 22);
+    EXPECT_GT(encoderBytes(Encoder::x264, 8192, 6144, 22, false), 15 * GB);
+    WorkerChoice huge = choose(8192, 6144, Encoder::x264, 15, 20 * GB);
     EXPECT_GT(huge.encoderThreads, 0);
     EXPECT_GE(huge.workers, 2);
-    // With 4 GB not even one x264 thread and one renderer fit in three quarters, but
-    // they fit in all of it; with 2 GB they do not.
-    WorkerChoice tight = chooseWorkers(needsOf({"", 8192, 6144, Encoder::x264, 15, 5 * GB, 22}),
-                                       15, 5 * GB, 22);
+    // With 7 GB not even one x264 thread and one renderer fit in three quarters, but
+    // they fit in all of it (measured: 5.8 GB); with 5 GB they do not.
+    WorkerChoice tight = choose(8192, 6144, Encoder::x264, 15, 7 * GB);
     EXPECT_EQ(tight.workers, 1);
     EXPECT_EQ(tight.encoderThreads, 1);
     EXPECT_TRUE(tight.fits);
-    WorkerChoice none = chooseWorkers(needsOf({"", 8192, 6144, Encoder::x264, 15, 2 * GB, 22}),
-                                      15, 2 * GB, 22);
-    EXPECT_FALSE(none.fits);
+    EXPECT_FALSE(choose(8192, 6144, Encoder::x264, 15, 5 * GB).fits);
     // Nothing known about memory: the workers asked for.
-    EXPECT_EQ(chooseWorkers(needsOf({"", 8192, 6144, Encoder::x264, 15, 0, 22}), 15, 0, 22).workers,
-              15);
+    EXPECT_EQ(choose(8192, 6144, Encoder::x264, 15, 0).workers, 15);
 }
 
 TEST(CaptureMemory, AvailableMemoryCanBeGiven) {
