@@ -77,9 +77,10 @@ const char* usageText =
     "  --draw-all      draw every earlier frame in full as the program does (slow; by\n"
     "                  default only frames a later picture depends on are drawn, and\n"
     "                  into one pixel); implies --jobs 1\n"
-    "  --jobs N        draw frames in N worker processes at once (default: the number\n"
-    "                  of online CPUs); the files are the same for every N, and\n"
-    "                  --jobs 1 draws every frame in the capture's own process\n"
+    "  --jobs N        draw frames in N worker processes at once, 1 to 1024 (default:\n"
+    "                  the number of online CPUs), no more than the memory available\n"
+    "                  holds; the files are the same for every N, and --jobs 1 draws\n"
+    "                  every frame in the capture's own process\n"
     "Times are milliseconds of the show, 0 to 245000.\n";
 
 // Digits only: strtol alone would also take leading blanks and a sign.
