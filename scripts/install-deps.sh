@@ -14,14 +14,14 @@ if dpkg -s libsdl1.2-dev >/dev/null 2>&1; then sdl=libsdl1.2-dev; fi
 packages="g++ cmake make pkg-config $sdl libsdl-mixer1.2-dev libgl-dev libglu1-mesa-dev
   libosmesa6-dev libpng-dev libswscale-dev libavutil-dev libmikmod-dev liblzma-dev xz-utils libx11-dev"
 # cpack's DEB generator: file picks out the executables, whose libraries dpkg-shlibdeps
-# (dpkg-dev) turns into the package's dependencies.
-package="file dpkg-dev"
+# (dpkg-dev) turns into the package's dependencies; lintian checks the package.
+package="file dpkg-dev lintian"
 case "${1:-}" in
   "") ;;
   --package) packages="$packages $package" ;;
   --test) packages="$packages $package googletest libgtest-dev libbenchmark-dev xvfb xauth
     xdotool x11-utils imagemagick xmp sox ffmpeg libfreetype-dev fonts-dejavu-core
-    libxtst-dev libxfixes-dev lintian desktop-file-utils procps openbox" ;;
+    libxtst-dev libxfixes-dev desktop-file-utils appstream procps openbox" ;;
   *) echo "usage: $0 [--package | --test]" >&2; exit 2 ;;
 esac
 

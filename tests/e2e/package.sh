@@ -1,10 +1,11 @@
 # The Debian package: built with CPack from this build, unpacked into a scratch root, it
 # holds the program and its module in one directory with a link in usr/bin, the desktop
-# entry, the icon, the manual pages naming /usr, the licences and the changelog, and
-# declares the libraries the program links. lintian (where installed) finds no error and
-# no warning in it, desktop-file-validate nothing in its desktop entry. The unpacked
-# program, started through its link from another working directory, finds its module:
-# SDL's disk audio driver writes sound.
+# entry, the icon, the metainfo, the manual pages naming /usr, the licences and the
+# changelog, and declares the libraries the program links. lintian (where installed)
+# finds no error and no warning in it, desktop-file-validate nothing in its desktop entry,
+# appstreamcli no error or warning in its metainfo, whose latest release is the package's
+# version. The unpacked program, started through its link from another working
+# directory, finds its module: SDL's disk audio driver writes sound.
 . "$(dirname "$0")/common.sh"
 : "${VELMORA_BUILD_DIR:?}" "${VELMORA_SOUND_BURSTS:?}"
 command -v dpkg-deb >/dev/null || fail "dpkg-deb is missing"
@@ -25,7 +26,8 @@ for f in usr/lib/velmorashine/music.xm \
          usr/share/applications/velmorashine.desktop usr/share/man/man6/velmorashine.6.gz \
          usr/share/man/man1/velmorashine-capture.1.gz \
          usr/share/icons/hicolor/256x256/apps/velmorashine.png \
-         usr/share/doc/velmorashine/copyright usr/share/doc/velmorashine/changelog.gz; do
+         usr/share/doc/velmorashine/copyright usr/share/doc/velmorashine/changelog.gz \
+         usr/share/metainfo/example.c_seed_d3673409.velmorashine.metainfo.xml; do
     [ -f "$root/$f" ] || fail "the package lacks /$f"
 done
 for page in man6/velmorashine.6.gz man1/velmorashine-capture.1.gz; do
@@ -45,6 +47,10 @@ case "$changelog" in
     "velmorashine ($version) "*) ;;
     *) fail "the changelog's latest entry is not version $version: $changelog" ;;
 esac
+metainfo="$root/usr/share/metainfo/example.c_seed_d3673409.velmorashine.metainfo.xml"
+released=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$metainfo" | head -n 1)
+[ "$released" = "$version" ] ||
+    fail "the metainfo's latest release is '$released', the package's version $version"
 
 if command -v lintian >/dev/null; then
     # Errors and warnings only; informational tags are advice.
@@ -57,6 +63,14 @@ if command -v desktop-file-validate >/dev/null; then
     entry="$root/usr/share/applications/velmorashine.desktop"
     report=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $report"
     [ -z "$report" ] || fail "desktop-file-validate: $report"
+fi
+if command -v appstreamcli >/dev/null; then
+    # The metainfo and the desktop entry it names, as installed; errors and warnings
+    # fail, informational notes do not. Offline: the screenshot's address is not fetched.
+    report=$(appstreamcli validate-tree --no-net "$root" 2>&1) ||
+        fail "appstreamcli validate-tree: $report"
+else
+    echo "appstreamcli is not installed: not run (scripts/install-deps.sh --test installs it)"
 fi
 for program in velmorashine velmorashine-capture; do
     [ -x "$root/usr/lib/velmorashine/$program" ] || fail "the package lacks $program"

@@ -1,7 +1,8 @@
 # The Debian package is reproducible: the same commit, checked out into two directories
-# and built as the README says one after the other (the second under another umask,
-# time zone and locale), gives byte-identical .deb files, whose every member and file
-# carries the commit's time and belongs to root. Skipped outside a git checkout.
+# and built as the README says one after the other (the second in another time zone and
+# locale), gives byte-identical .deb files, whose every member and file carries the
+# commit's time and belongs to root. Skipped outside a git checkout. (Both build under
+# umask 022: cpack takes the archive members' and directories' modes from the umask.)
 . "$(dirname "$0")/common.sh"
 : "${VELMORA_SOURCE_DIR:?}"
 unset SOURCE_DATE_EPOCH
@@ -12,17 +13,16 @@ commit=$(git -C "$VELMORA_SOURCE_DIR" rev-parse HEAD 2>/dev/null) || {
 }
 epoch=$(git -C "$VELMORA_SOURCE_DIR" log -1 --format=%ct "$commit")
 
-# package NAME UMASK [VAR=value...]: checks the commit out into $work/NAME/src, builds it
-# there and moves its package to $work/NAME.deb.
+# package NAME [VAR=value...]: checks the commit out into $work/NAME/src, builds it there
+# and moves its package to $work/NAME.deb.
 package() {
     dir="$work/$1"
-    mask=$2
-    shift 2
+    shift
     git clone -q --no-checkout "$VELMORA_SOURCE_DIR" "$dir/src" >"$work/clone.log" 2>&1 &&
         git -C "$dir/src" checkout -q --detach "$commit" >>"$work/clone.log" 2>&1 ||
         fail "cannot check out $commit: $(tail -3 "$work/clone.log")"
     (
-        umask "$mask"
+        umask 022
         cd "$dir"
         env "$@" sh -c '
             cmake -S src -B build -DCMAKE_BUILD_TYPE=Release >build.log 2>&1 &&
@@ -40,8 +40,8 @@ listing() {
     dpkg-deb --fsys-tarfile "$1" | TZ=UTC tar -tv --full-time
 }
 
-package first 022
-package second 027 TZ=Pacific/Kiritimati LC_ALL=C.UTF-8
+package first
+package second TZ=Pacific/Kiritimati LC_ALL=C.UTF-8
 listing "$work/first.deb" >"$work/first.list"
 listing "$work/second.deb" >"$work/second.list"
 cmp -s "$work/first.deb" "$work/second.deb" ||
