@@ -29,7 +29,7 @@
 
 namespace {
 
-// Wrapped by the capture's recorder (the link options of velmora_capture_gl).
+// Wrapped in the capture (the link options of velmora_capture_gl and velmora_widths).
 std::set<std::string> recorderWraps() {
     std::set<std::string> names;
     std::stringstream list(VELMORA_RECORDER_WRAPS);

@@ -7,11 +7,13 @@
  *   VELMORA_TICK_FREEZE=T  the first call returns 1000, every later one 1000 + T
  *   VELMORA_TICK_SCALE=K   real milliseconds times K
  *   VELMORA_SWAP_LOG=FILE  writes the number of SDL_GL_SwapBuffers calls at exit
- *   VELMORA_PAUSE_AT=S     after swap S (the waiting frame is swap 1) creates
+ *   VELMORA_PAUSE_AT=S[,S...]  after swap S (the waiting frame is swap 1) creates
  *   VELMORA_PAUSE_DIR=DIR  DIR/paused and holds the program until DIR/go exists; if go
  *                          holds an SDL event type, it first waits (up to 20 s) until an
  *                          event of that type is queued, then writes the queued event
- *                          types, one a line, to DIR/queue.
+ *                          types, one a line, to DIR/queue. Then it removes go, so with
+ *                          several swaps listed each pause waits for a go of its own
+ *                          (the test removes paused before it writes go).
  *
  * Only the program's own SDL_GetTicks calls step or freeze the clock: SDL and the mixer
  * call it too, at start-up and on the audio thread, which would make the steps depend on
@@ -62,6 +64,18 @@ Uint32 SDL_GetTicks(void) {
     return realTicks();
 }
 
+/* True when the comma-separated list holds n. */
+static int listed(const char* list, long n) {
+    while (list && *list) {
+        char* end;
+        long v = strtol(list, &end, 10);
+        if (end == list) return 0;
+        if (v == n) return 1;
+        list = *end == ',' ? end + 1 : end;
+    }
+    return 0;
+}
+
 static void writeSwaps(void) {
     const char* path = getenv("VELMORA_SWAP_LOG");
     if (!path) return;
@@ -81,6 +95,7 @@ static void pauseHere(const char* dir) {
     int awaited = -1;
     if (fscanf(f, "%d", &awaited) != 1) awaited = -1;
     fclose(f);
+    unlink(path);
     if (awaited < 0) return;
 
     SDL_Event queued[64];
@@ -109,5 +124,5 @@ void SDL_GL_SwapBuffers(void) {
     swaps++;
     realSwap();
     const char* dir = getenv("VELMORA_PAUSE_DIR");
-    if (dir && swaps == envNumber("VELMORA_PAUSE_AT", -1)) pauseHere(dir);
+    if (dir && listed(getenv("VELMORA_PAUSE_AT"), swaps)) pauseHere(dir);
 }
