@@ -1,5 +1,12 @@
 #include "app/display.h"
 
+#include "app/options.h"
+#include "show/frame.h"
+#include "show/framesize.h"
+#include "show/widths.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
@@ -136,21 +143,147 @@ static void coverScreenWithoutWindowManager(int desktopWidth, int desktopHeight)
 #endif
 }
 
-bool initDisplay(std::string* failure) {
+// In a window of another shape than 4:3 the picture is drawn into a framebuffer object
+// of its own size, as the capture draws it (8-bit RGB, 24-bit depth with stencil, the
+// formats of sdl12-compat's window), and copied pixel for pixel into the middle of the
+// window, between black bars: a viewport that starts inside the window instead would
+// round vertices to the rasteriser's sub-pixel grid differently.
+static const Uint32 windowFlags = SDL_OPENGL | SDL_RESIZABLE;
+static FrameRect picture = {0, 0, 0, 0};
+static bool barred = false;          // the picture leaves bars in the window
+static GLint windowFramebuffer = 0;  // sdl12-compat's own, 0 with classic SDL
+static GLuint pictureFramebuffer = 0;
+static GLuint pictureRenderbuffers[2] = {0, 0};
+static PFNGLGENFRAMEBUFFERSPROC genFramebuffers = nullptr;
+static PFNGLBINDFRAMEBUFFERPROC bindFramebuffer = nullptr;
+static PFNGLGENRENDERBUFFERSPROC genRenderbuffers = nullptr;
+static PFNGLBINDRENDERBUFFERPROC bindRenderbuffer = nullptr;
+static PFNGLRENDERBUFFERSTORAGEPROC renderbufferStorage = nullptr;
+static PFNGLFRAMEBUFFERRENDERBUFFERPROC framebufferRenderbuffer = nullptr;
+static PFNGLCHECKFRAMEBUFFERSTATUSPROC checkFramebufferStatus = nullptr;
+static PFNGLBLITFRAMEBUFFERPROC blitFramebuffer = nullptr;
+
+static bool findFramebufferCalls() {
+    auto find = [](const char* name) { return SDL_GL_GetProcAddress(name); };
+    genFramebuffers = (PFNGLGENFRAMEBUFFERSPROC)find("glGenFramebuffers");
+    bindFramebuffer = (PFNGLBINDFRAMEBUFFERPROC)find("glBindFramebuffer");
+    genRenderbuffers = (PFNGLGENRENDERBUFFERSPROC)find("glGenRenderbuffers");
+    bindRenderbuffer = (PFNGLBINDRENDERBUFFERPROC)find("glBindRenderbuffer");
+    renderbufferStorage = (PFNGLRENDERBUFFERSTORAGEPROC)find("glRenderbufferStorage");
+    framebufferRenderbuffer = (PFNGLFRAMEBUFFERRENDERBUFFERPROC)find("glFramebufferRenderbuffer");
+    checkFramebufferStatus = (PFNGLCHECKFRAMEBUFFERSTATUSPROC)find("glCheckFramebufferStatus");
+    blitFramebuffer = (PFNGLBLITFRAMEBUFFERPROC)find("glBlitFramebuffer");
+    return genFramebuffers && bindFramebuffer && genRenderbuffers && bindRenderbuffer &&
+           renderbufferStorage && framebufferRenderbuffer && checkFramebufferStatus &&
+           blitFramebuffer;
+}
+
+// The largest 4:3 picture in a width x height window, centred, with point sizes and line
+// widths grown with it.
+static bool layOutWindow(int width, int height, std::string* failure) {
+    picture = fitFrame(width, height);
+    screenWidth = picture.width;
+    screenHeight = picture.height;
+    widthScale = (float)picture.height / 480.0f;
+    barred = picture.width != width || picture.height != height;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &windowFramebuffer);
+    if (!barred || picture.width == 0) return true;
+    if (pictureFramebuffer == 0) {
+        if (!findFramebufferCalls()) {
+            *failure = "this OpenGL has no framebuffer objects for a window that is not 4:3";
+            return false;
+        }
+        genFramebuffers(1, &pictureFramebuffer);
+        genRenderbuffers(2, pictureRenderbuffers);
+    }
+    bindFramebuffer(GL_FRAMEBUFFER, pictureFramebuffer);
+    bindRenderbuffer(GL_RENDERBUFFER, pictureRenderbuffers[0]);
+    renderbufferStorage(GL_RENDERBUFFER, GL_RGB8, picture.width, picture.height);
+    framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                            pictureRenderbuffers[0]);
+    bindRenderbuffer(GL_RENDERBUFFER, pictureRenderbuffers[1]);
+    renderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, picture.width, picture.height);
+    framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                            pictureRenderbuffers[1]);
+    bindRenderbuffer(GL_RENDERBUFFER, 0);
+    bool complete = checkFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    bindFramebuffer(GL_FRAMEBUFFER, (GLuint)windowFramebuffer);
+    if (!complete)
+        *failure = "OpenGL cannot draw into a " + std::to_string(picture.width) + "x" +
+                   std::to_string(picture.height) + " framebuffer object";
+    return complete;
+}
+
+static std::string sizeText(int width, int height) {
+    return std::to_string(width) + "x" + std::to_string(height);
+}
+
+bool initDisplay(const DisplayOptions& o, std::string* failure) {
+    // SDL names the X window's class after the executable, which for the 64k file is a
+    // memory file ("memfd:velmorashine (deleted)"); a user's own choice stays.
+    setenv("SDL_VIDEO_X11_WMCLASS", "velmorashine", 0);
     if (!startVideo(failure)) return false;
-    SDL_ShowCursor(SDL_DISABLE);
+    if (!o.window) SDL_ShowCursor(SDL_DISABLE);
     const SDL_VideoInfo* desktop = SDL_GetVideoInfo();  // before the mode: the desktop's size
     int desktopWidth = desktop != nullptr ? desktop->current_w : 0;
     int desktopHeight = desktop != nullptr ? desktop->current_h : 0;
-    if (SDL_SetVideoMode(640, 480, 0, SDL_FULLSCREEN | SDL_OPENGL) == nullptr) {
-        *failure = std::string("cannot open the 640x480 full-screen OpenGL display (") +
-                   SDL_GetError() + ")";
-        return false;
+    int width = o.width, height = o.height;
+    if (o.screenSize) screenFrameSize(desktopWidth, desktopHeight, &width, &height);
+    if (o.window) {
+        if (o.windowWidth != 0) {
+            width = o.windowWidth;
+            height = o.windowHeight;
+        }
+        if (SDL_SetVideoMode(width, height, 0, windowFlags) == nullptr) {
+            *failure = "cannot open a " + sizeText(width, height) + " OpenGL window (" +
+                       SDL_GetError() + ")";
+            return false;
+        }
+        if (!layOutWindow(width, height, failure)) return false;
+    } else {
+        if (SDL_SetVideoMode(width, height, 0, SDL_FULLSCREEN | SDL_OPENGL) == nullptr) {
+            *failure = "cannot open the " + sizeText(width, height) +
+                       " full-screen OpenGL display (" + SDL_GetError() + ")";
+            return false;
+        }
+        screenWidth = width;
+        screenHeight = height;
+        widthScale = (float)height / 480.0f;
+        if (desktopWidth > 0 && desktopHeight > 0)
+            coverScreenWithoutWindowManager(desktopWidth, desktopHeight);
     }
-    if (desktopWidth > 0 && desktopHeight > 0)
-        coverScreenWithoutWindowManager(desktopWidth, desktopHeight);
     SDL_WM_SetCaption("Velmorashine", nullptr);
     // After the mode switch on purpose: the context keeps the double buffering it got.
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     return true;
+}
+
+bool resizeWindow(int width, int height, std::string* failure) {
+    // The same context, now of the new size, with both SDLs on X11.
+    if (SDL_SetVideoMode(width, height, 0, windowFlags) == nullptr) {
+        *failure = "cannot resize the window to " + sizeText(width, height) + " (" +
+                   SDL_GetError() + ")";
+        return false;
+    }
+    return layOutWindow(width, height, failure);
+}
+
+void beginFrame() {
+    if (barred && picture.width > 0) bindFramebuffer(GL_FRAMEBUFFER, pictureFramebuffer);
+}
+
+void showFrame() {
+    if (barred) {
+        if (picture.width > 0) bindFramebuffer(GL_FRAMEBUFFER, (GLuint)windowFramebuffer);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        if (picture.width > 0) {
+            bindFramebuffer(GL_READ_FRAMEBUFFER, pictureFramebuffer);
+            blitFramebuffer(0, 0, picture.width, picture.height, picture.left, picture.bottom,
+                            picture.left + picture.width, picture.bottom + picture.height,
+                            GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            bindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)windowFramebuffer);
+        }
+    }
+    SDL_GL_SwapBuffers();
 }

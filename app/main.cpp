@@ -10,6 +10,7 @@
 
 #include "app/display.h"
 #include "app/edition.h"
+#include "app/options.h"
 #include "app/timer.h"
 #include "player/descriptors.h"
 #include "player/player.h"
@@ -20,14 +21,21 @@
 namespace {
 
 const char* usageText =
-    "usage: %s [--help | --version]\n"
-    "Velmorashine plays a 245-second show of twelve procedurally generated scenes in a\n"
-    "640x480 full-screen OpenGL window, with a looping XM module, and exits.\n"
+    "usage: %s [--window [WxH]] [--size WxH | --size screen] | --help | --version\n"
+    "Velmorashine plays a 245-second show of twelve procedurally generated scenes with a\n"
+    "looping XM module, and exits: full screen at 640x480 as it was written, unless\n"
+    "  --window [WxH]   in a resizable window (640x480, or the --size), the picture 4:3 at\n"
+    "                   the largest size that fits, between black bars\n"
+    "  --size WxH       drawn at WxH, point sizes and line widths grown with it, as\n"
+    "                   velmorashine-capture --size draws it: 4:3, from 640x480 to\n"
+    "                   8192x6144, a multiple of 8 wide (1280x960, 1440x1080, ...)\n"
+    "  --size screen    drawn at the largest such size on the screen\n"
     "Escape, or closing the window, ends it early.\n"
     "%s"
     "velmorashine-capture records the show (stills, a video with its sound) and renders\n"
     "it without a screen; see velmorashine-capture --help.\n"
-    "Exit status: 0 when the show was shown, 1 when no display could be opened.\n";
+    "Exit status: 0 when the show was shown, 1 when no display could be opened, 2 when\n"
+    "an option was given a bad value.\n";
 
 // 0 when what was asked for was written, else 1 after a line saying why.
 int writeOut(bool usage) {
@@ -48,15 +56,23 @@ int writeOut(bool usage) {
 int main(int argc, char** argv) {
     openStandardDescriptors();
     // --help and --version answer without opening a window; other arguments are ignored.
-    for (int i = 1; i < argc; i++) {
-        if (std::strcmp(argv[i], "--help") == 0) return writeOut(true);
-        if (std::strcmp(argv[i], "--version") == 0) return writeOut(false);
+    DisplayOptions options;
+    std::string failure;
+    switch (readCommandLine(argc, argv, &options, &failure)) {
+        case Request::help:
+            return writeOut(true);
+        case Request::version:
+            return writeOut(false);
+        case Request::badValue:
+            std::fprintf(stderr, "%s: %s\n", programName, failure.c_str());
+            return 2;
+        case Request::show:
+            break;
     }
     // A message nobody reads any more (standard output a pipe whose reader has gone)
     // fails as a write; the show goes on.
     signal(SIGPIPE, SIG_IGN);
-    std::string failure;
-    if (!initDisplay(&failure)) {
+    if (!initDisplay(options, &failure)) {
         std::fprintf(stderr, "%s: %s; velmorashine-capture renders the show without a screen\n",
                      programName, failure.c_str());
         SDL_Quit();
@@ -77,28 +93,37 @@ int main(int argc, char** argv) {
         std::printf("Unable to initialize audio: %s\n", SDL_GetError());
         std::fflush(stdout);  // seen when it happens, also in a pipe or a log file
     }
+    beginFrame();
     StartHooks hooks;
-    hooks.waitingFrameDrawn = [] { SDL_GL_SwapBuffers(); };
+    hooks.waitingFrameDrawn = [] { showFrame(); };
     startShow(hooks);
     playMusic(music);
     demoTimer.start();
 
+    int status = 0;
     for (;;) {
         SDL_Event event;
         bool quit = false;
         if (SDL_PollEvent(&event)) {
             if (event.type == SDL_QUIT) quit = true;
             if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) quit = true;
+            if (event.type == SDL_VIDEORESIZE && options.window &&
+                !resizeWindow(event.resize.w, event.resize.h, &failure)) {
+                std::fprintf(stderr, "%s: %s\n", programName, failure.c_str());
+                status = 1;
+                break;
+            }
         }
+        beginFrame();
         demoTimer.update();
         int t = (int)(demoTimer.seconds * 1000.0f);
         drawFrame(t);
-        SDL_GL_SwapBuffers();
+        showFrame();
         if (t >= showEndMs || quit) break;
     }
 
     stopShow();
     closeAudio(music);
     SDL_Quit();
-    return 0;
+    return status;
 }

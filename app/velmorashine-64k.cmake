@@ -43,11 +43,13 @@ velmora_sources_of(velmora_music ${CMAKE_SOURCE_DIR}/music music)
 velmora_sources_of(velmora_compose ${CMAKE_SOURCE_DIR}/compose compose)
 list(FILTER program EXCLUDE REGEX "/edition_file\\.cpp$")
 list(FILTER show EXCLUDE REGEX "/font_(atlas|rgba)\\.cpp$")
+velmora_sources_of(velmora_widths ${CMAKE_SOURCE_DIR}/show widths)
 add_executable(velmorashine-64k-unpacked ${program} ${CMAKE_SOURCE_DIR}/app/edition_64k.cpp
-  ${show} ${CMAKE_SOURCE_DIR}/draw/font_from_alpha.cpp ${VELMORA_FONT_ALPHA}
+  ${show} ${widths} ${CMAKE_SOURCE_DIR}/draw/font_from_alpha.cpp ${VELMORA_FONT_ALPHA}
   ${player} ${music} ${compose})
 target_compile_options(velmorashine-64k-unpacked PRIVATE ${VELMORA_64K_COMPILE})
-target_link_options(velmorashine-64k-unpacked PRIVATE ${VELMORA_64K_LINK})
+target_link_options(velmorashine-64k-unpacked PRIVATE ${VELMORA_64K_LINK}
+  $<TARGET_PROPERTY:velmora_widths,INTERFACE_LINK_OPTIONS>)
 target_link_libraries(velmorashine-64k-unpacked PRIVATE PkgConfig::SDL_MIXER PkgConfig::SDL
   PkgConfig::GLU OpenGL::GL X11::X11 m)
 set_target_properties(velmorashine-64k-unpacked PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VELMORA_64K_DIR})

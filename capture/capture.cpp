@@ -25,7 +25,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +34,8 @@
 
 #include "core/timing.h"
 #include "show/frame.h"
+#include "show/framesize.h"
+#include "show/widths.h"
 #include "capture/capture_cleanup.h"
 #include "capture/capture_files.h"
 #include "capture/capture_gl.h"
@@ -56,9 +57,6 @@ double nowSeconds() {
 }
 
 namespace {
-
-// The widest frame: 8192x6144 is 151 MB of RGB, within what OSMesa draws into.
-constexpr int maxWidth = 8192;
 
 const char* usageText =
     "usage: velmorashine-capture [--fps N] [--size WxH] MODE\n"
@@ -143,28 +141,11 @@ int parseOptions(int argc, char** argv, Options& o) {
                 return 2;
             }
         } else if (a == "--size") {
-            std::string v = value;
-            size_t x = v.find('x');
-            int w = 0, h = 0;
-            if (x == std::string::npos || !parseInt(v.substr(0, x).c_str(), 0, INT_MAX, w) ||
-                !parseInt(v.substr(x + 1).c_str(), 0, INT_MAX, h)) {
-                say("--size wants WIDTHxHEIGHT in digits, like 1280x960, not '%s'", value);
+            std::string problem = frameSizeProblem("--size", value, &o.width, &o.height);
+            if (!problem.empty()) {
+                say("%s", problem.c_str());
                 return 2;
             }
-            // 4:3 as the show's projection and text expect; a multiple of 8 wide keeps
-            // both sides even for the video encoders.
-            if (w > maxWidth || h > maxWidth * 3 / 4) {
-                say("--size %s: the largest frame is %dx%d", value, maxWidth, maxWidth * 3 / 4);
-                return 2;
-            }
-            if (w * 3 != h * 4 || w < 640 || w % 8 != 0) {
-                say("--size %s: the frame must be 4:3, at least 640x480 and a multiple of 8 "
-                    "wide (640x480, 800x600, 1280x960, 1600x1200, ... %dx%d)", value, maxWidth,
-                    maxWidth * 3 / 4);
-                return 2;
-            }
-            o.width = w;
-            o.height = h;
         } else if (a == "--jobs") {
             if (!parseInt(value, 1, maxJobs, o.jobs)) {
                 say("--jobs wants a number of worker processes from 1 to %d, not '%s'",

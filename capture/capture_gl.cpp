@@ -1,6 +1,6 @@
 // The offscreen context: OSMesa instead of the SDL window, two framebuffer objects to
-// draw into, reading the picture back, and the wraps of the show's GL calls: points and
-// lines widen with the frame size, and primitives are drawn as vertex arrays.
+// draw into, reading the picture back, and the wraps of the show's GL calls: primitives
+// are drawn as vertex arrays (point sizes and line widths widen in show/widths.cpp).
 #include "capture/capture_gl.h"
 
 #include <GL/osmesa.h>
@@ -16,7 +16,6 @@
 
 #include "capture/capture.h"
 
-float widthScale = 1.0f;
 bool discardVertices = false;
 
 namespace {
@@ -145,20 +144,6 @@ void readFrame(int w, int h, std::vector<uint8_t>& rgb) {
         std::memcpy(rgb.data() + (size_t)y * stride, rows.data() + (size_t)(h - 1 - y) * stride,
                     stride);
     }
-}
-
-// Point sizes and line widths are pixels in GL: at a larger frame the capture widens them
-// by the same factor as the frame, so the picture looks like the 640x480 one. The linker
-// sends the show's calls here (--wrap); at 640x480 the factor is exactly 1.
-extern "C" {
-void __real_glPointSize(GLfloat size);
-void __real_glLineWidth(GLfloat width);
-void __wrap_glPointSize(GLfloat size) {
-    __real_glPointSize(size * widthScale);
-}
-void __wrap_glLineWidth(GLfloat width) {
-    __real_glLineWidth(width * widthScale);
-}
 }
 
 // Each glBegin..glEnd of the show is recorded here and drawn at glEnd as one glDrawArrays

@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <vector>
 
-// Frame height / 480 when point sizes and line widths follow the frame size, else 1.
-extern float widthScale;
 // True in a process that draws no pictures, only the scenes' state from frame to frame:
 // glVertex3f and glColor4f then do nothing (see capture_gl.cpp).
 extern bool discardVertices;

@@ -9,6 +9,8 @@
 #   sound     SDL's disk audio driver writes the same bytes for both over the first 30 s
 #   memory    runs from a memory file with /tmp mounted noexec and leaves nothing behind,
 #             also when killed
+#   window    --window 1280x960: both windows are of class velmorashine (not the memory
+#             file's name) and show the same picture
 # Exit 77 means skipped.
 set -u
 case_name=$1
@@ -101,6 +103,39 @@ pictures)
             fail "nothing drawn at $t ms"
         echo "$t ms: the same $(stat -c %s "$work/velmorashine/$shot") bytes"
     done
+    ;;
+
+window)
+    # Each held after the swap that shows 51500 ms (scene 2) while its window is taken,
+    # then ended with Escape.
+    for program in "$normal" "$packed"; do
+        name=$(basename "$program")
+        dir=$work/$name
+        mkdir "$dir"
+        cat >"$dir/look.sh" <<EOF
+SDL_AUDIODRIVER=dummy VELMORA_TICK_STEP=250 VELMORA_PAUSE_AT=206 VELMORA_PAUSE_DIR="$dir" \\
+    LD_PRELOAD="$shim" timeout 120 "$program" --window 1280x960 >/dev/null 2>&1 &
+pid=\$!
+while [ ! -e "$dir/paused" ]; do sleep 0.05; done
+id=\$(xwininfo -root -tree | awk '/"Velmorashine"/ { print \$1; exit }')
+xprop -id "\$id" WM_CLASS >"$dir/class"
+import -window "\$id" "$dir/shot.png"
+touch "$dir/go"
+xdotool key Escape
+wait \$pid
+EOF
+        xvfb-run -a -s "-screen 0 1280x960x24" sh "$dir/look.sh" || fail "$name failed under Xvfb"
+        class=$(cat "$dir/class")
+        echo "$name: $class"
+        [ "$class" = 'WM_CLASS(STRING) = "velmorashine", "velmorashine"' ] ||
+            fail "$name's window class: $class"
+    done
+    [ "$(identify -format '%wx%h' "$work/velmorashine/shot.png")" = 1280x960 ] ||
+        fail "the window is not 1280x960"
+    d=$(compare -metric AE "$work/velmorashine/shot.png" "$work/velmorashine-64k/shot.png" \
+        null: 2>&1 || true)
+    [ "$d" = 0 ] || fail "the two windows differ in $d pixels"
+    echo "the same 1280x960 window from both"
     ;;
 
 uploads)

@@ -1,6 +1,7 @@
 # --help and --version answer on standard output with status 0 and open no window, with
-# or without a display; an answer that cannot be written is an error; any other argument
-# is ignored and the show runs.
+# or without a display; an answer that cannot be written is an error; a known option with
+# a bad value is one line on standard error and status 2, without a window; any other
+# argument is ignored and the show runs.
 . "$(dirname "$0")/common.sh"
 # run NAME ARGUMENT...: as show, with the program's arguments.
 run() {
@@ -22,7 +23,11 @@ for option in --help --version; do
     cmp -s "$work/$name.out" "$work/$name.bare" || fail "$option: differs without a display"
 done
 sed 's/^/help: /' "$work/help.out"
-grep -q '^usage: velmorashine \[--help | --version\]$' "$work/help.out" || fail "no usage line"
+grep -qx 'usage: velmorashine \[--window \[WxH\]\] \[--size WxH | --size screen\] | --help | --version' \
+    "$work/help.out" || fail "no usage line"
+for option in '--window \[WxH\]' '--size WxH' '--size screen'; do
+    grep -q "^  $option " "$work/help.out" || fail "--help does not explain $option"
+done
 grep -q 'Escape' "$work/help.out" || fail "--help does not say how to end the show"
 grep -q "read from $(dirname "$(readlink -f "$VELMORA_PROGRAM")")/music.xm;" "$work/help.out" ||
     fail "--help does not say where the music is read from"
@@ -34,6 +39,27 @@ status=0
 [ "$status" -eq 1 ] || fail "--help to a full disk: exit status $status"
 grep -qx 'velmorashine: cannot write to standard output: No space left on device' "$work/full.err" ||
     fail "--help to a full disk: $(cat "$work/full.err")"
+
+# Bad values: the option's name leads the one line.
+while IFS='|' read -r option arguments; do
+    # shellcheck disable=SC2086
+    run bad $arguments
+    [ "$status" -eq 2 ] || fail "$arguments: exit status $status"
+    [ "$(swaps bad)" -eq 0 ] || fail "$arguments: $(swaps bad) swaps"
+    [ "$(wc -l <"$work/bad.err")" -eq 1 ] || fail "$arguments: not one line: $(cat "$work/bad.err")"
+    grep -q "^velmorashine: $option " "$work/bad.err" || fail "$arguments: $(cat "$work/bad.err")"
+    echo "$arguments: $(cat "$work/bad.err")"
+done <<EOF
+--size|--size
+--size|--size 1000x480
+--size|--size 644x483
+--size|--size screenful
+--size|--size 640x480 --size 800x600
+--window|--window 0x480
+--window|--window 12x
+--window|--window 800x600 --window
+--size|--window 800x600 --size 1280x960
+EOF
 
 run other --frobnicate -h help
 [ "$status" -eq 0 ] || fail "other arguments: exit status $status"
