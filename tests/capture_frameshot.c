@@ -23,6 +23,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "tests/swaplist.h"
+
 static long swaps = 0;
 static long randomCalls = 0;
 
@@ -44,18 +46,6 @@ long random(void) {
     if (!realRandom) realRandom = (long (*)(void))dlsym(RTLD_NEXT, "random");
     __atomic_add_fetch(&randomCalls, 1, __ATOMIC_RELAXED);
     return realRandom();
-}
-
-static int wanted(long swap) {
-    const char* list = getenv("VELMORA_SHOT_SWAPS");
-    while (list && *list) {
-        char* end;
-        long n = strtol(list, &end, 10);
-        if (end == list) return 0;
-        if (n == swap) return 1;
-        list = *end == ',' ? end + 1 : end;
-    }
-    return 0;
 }
 
 static void writeInfo(const char* dir) {
@@ -115,7 +105,7 @@ void SDL_GL_SwapBuffers(void) {
     const char* dir = getenv("VELMORA_SHOT_DIR");
     if (dir) {
         if (swaps == 1) writeInfo(dir);
-        if (wanted(swaps)) shoot(dir, swaps);
+        if (listHolds(getenv("VELMORA_SHOT_SWAPS"), swaps)) shoot(dir, swaps);
     }
     realSwap();
 }

@@ -27,6 +27,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "tests/swaplist.h"
+
 static Uint32 current = 1000;
 static int calls = 0;
 static long swaps = 0;
@@ -62,18 +64,6 @@ Uint32 SDL_GetTicks(void) {
     if (!realTicks) realTicks = (Uint32(*)(void))dlsym(RTLD_NEXT, "SDL_GetTicks");
     if (scale >= 0) return 1000u + (Uint32)(realTicks() * scale);
     return realTicks();
-}
-
-/* True when the comma-separated list holds n. */
-static int listed(const char* list, long n) {
-    while (list && *list) {
-        char* end;
-        long v = strtol(list, &end, 10);
-        if (end == list) return 0;
-        if (v == n) return 1;
-        list = *end == ',' ? end + 1 : end;
-    }
-    return 0;
 }
 
 static void writeSwaps(void) {
@@ -124,5 +114,5 @@ void SDL_GL_SwapBuffers(void) {
     swaps++;
     realSwap();
     const char* dir = getenv("VELMORA_PAUSE_DIR");
-    if (dir && listed(getenv("VELMORA_PAUSE_AT"), swaps)) pauseHere(dir);
+    if (dir && listHolds(getenv("VELMORA_PAUSE_AT"), swaps)) pauseHere(dir);
 }
