@@ -13,7 +13,7 @@
 #include "show/startup.h"
 #include "capture/capture.h"
 #include "capture/capture_memory.h"
-#include "capture/frame_times.h"
+#include "show/frame_times.h"
 
 // The frames first..last of from <= t < to (--from/--to); false, after saying so, when no
 // frame lies in that range.

@@ -19,6 +19,7 @@ compose core draw scenes show music player
 app core draw scenes show music player compose
 capture core draw scenes show music player
 assets core draw
+web core draw scenes show
 tests core draw scenes show music player compose app capture assets'
 
 complain() {
@@ -27,18 +28,20 @@ complain() {
     status=1
 }
 
-sources() {  # folder: its C and C++ files, and for tests those of its subfolders
+sources() {  # folder: its C and C++ files, and for tests and web those of its subfolders
     if [ "$1" = tests ]; then
         find tests -name '*.c' -o -name '*.cpp' -o -name '*.h' -o -name '*.cpp.in'
+    elif [ "$1" = web ]; then
+        find web -name '*.c' -o -name '*.cpp' -o -name '*.h'
     else
         find "$1" -maxdepth 1 -name '*.c' -o -maxdepth 1 -name '*.cpp' -o -maxdepth 1 -name '*.h'
     fi
 }
 
 # Every folder holding sources has a rule.
-for dir in $(find . -path ./build -prune -o -path ./.git -prune -o \
+for dir in $(find . -path './build*' -prune -o -path ./.git -prune -o \
         \( -name '*.c' -o -name '*.cpp' -o -name '*.h' \) -print |
-        sed 's|^\./||; s|/[^/]*$||; s|^tests/.*|tests|' | sort -u); do
+        sed 's|^\./||; s|/[^/]*$||; s|^tests/.*|tests|; s|^web/.*|web|' | sort -u); do
     echo "$rules" | grep -q "^$dir\( \|\$\)" ||
         complain "$dir/ holds sources but has no place in the layout" ""
 done
@@ -75,6 +78,10 @@ EOF_HITS
     done
     exit $bad
 } || status=1
+
+# The web page's OpenGL over WebGL knows nothing of the show.
+bad=$(grep -n '^#include "' web/gl/*.h web/gl/*.cpp | grep -v '#include "web/gl/')
+[ -z "$bad" ] || complain "web/gl/ includes from outside itself:" "$bad"
 
 # The show's middle is platform-free: no SDL or X11 below the player and the program,
 # and the pure libraries include no GL either.

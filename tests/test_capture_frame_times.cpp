@@ -3,7 +3,7 @@
 // before t, the first at or after t the least k drawn at or after t.
 #include <gtest/gtest.h>
 
-#include "capture/frame_times.h"
+#include "show/frame_times.h"
 
 namespace {
 

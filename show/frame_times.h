@@ -1,5 +1,6 @@
-// The capture's frame times: frame k of a run at fps frames a second is drawn at
-// t = floor(1000 k / fps) ms of the show. Header-only and free of GL, for the tests.
+// The frame schedule of the capture and of the web page's stills: frame k of a run at fps
+// frames a second is drawn at t = floor(1000 k / fps) ms of the show. Header-only and
+// free of GL, for the tests.
 #pragma once
 
 #include <cstdint>
