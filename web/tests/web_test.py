@@ -61,6 +61,13 @@ def still(b, server, t):
     return chromium.png_rgb(b.screenshot())
 
 
+def console_failures(b):
+    errors = b.console_errors()
+    for e in errors:
+        print('FAIL: console: %s' % e)
+    return len(errors)
+
+
 def test_files(page):
     failures = 0
     for name in PAGE_FILES:
@@ -102,10 +109,7 @@ def test_stills(page, capture):
             failures += not same
             print('%s %6d ms: two screenshots after two loads are %s' %
                   ('ok  ' if same else 'FAIL', t, 'identical' if same else 'different'))
-        errors = b.console_errors()
-        for e in errors:
-            print('FAIL: console: %s' % e)
-        failures += len(errors)
+        failures += console_failures(b)
     server.close()
     return failures
 
@@ -142,10 +146,7 @@ def test_live(page):
         b.key('Escape', 'Escape', 27)
         b.wait_for(state_is('ended'), timeout=30)
         print('Escape ended the show')
-        errors = b.console_errors()
-        for e in errors:
-            print('FAIL: console: %s' % e)
-        failures += len(errors)
+        failures += console_failures(b)
     server.close()
     return failures
 
