@@ -181,7 +181,24 @@ constexpr int segmentFloats = 16;
 
 Kind batchKind = Kind::none;
 DrawState batchState;
-std::vector<GLfloat> batchData;
+// The batch's vertex data, grown without being cleared first (a frame may hold millions
+// of floats).
+struct FloatBuffer {
+    std::vector<GLfloat> storage;
+    size_t used = 0;
+
+    GLfloat* append(size_t n) {
+        if (used + n > storage.size()) storage.resize(std::max(2 * storage.size(), used + n));
+        GLfloat* at = storage.data() + used;
+        used += n;
+        return at;
+    }
+    const GLfloat* data() const { return storage.data(); }
+    size_t size() const { return used; }
+    bool empty() const { return used == 0; }
+    void clear() { used = 0; }
+};
+FloatBuffer batchData;
 std::vector<GLuint> batchIndices;
 size_t batchVertices = 0;
 
@@ -572,20 +589,20 @@ void stateChanging() {
 }
 
 void pushTriangleVertex(const Vertex& v) {
-    batchData.insert(batchData.end(), v.eye, v.eye + 3);
-    batchData.insert(batchData.end(), v.normal, v.normal + 3);
-    batchData.insert(batchData.end(), v.colour, v.colour + 4);
-    batchData.insert(batchData.end(), v.tex, v.tex + 2);
+    static_assert(sizeof(Vertex) == triFloats * sizeof(GLfloat), "a Vertex is a triangle vertex");
+    std::memcpy(batchData.append(triFloats), &v, sizeof v);
 }
 
 void pushSegment(const Vertex& a, const Vertex& b) {
     static const GLfloat corners[4][2] = {{0, 1}, {0, -1}, {1, 1}, {1, -1}};
     for (const GLfloat* corner : corners) {
-        batchData.insert(batchData.end(), a.eye, a.eye + 3);
-        batchData.insert(batchData.end(), a.colour, a.colour + 4);
-        batchData.insert(batchData.end(), b.eye, b.eye + 3);
-        batchData.insert(batchData.end(), b.colour, b.colour + 4);
-        batchData.insert(batchData.end(), corner, corner + 2);
+        GLfloat* to = batchData.append(segmentFloats);
+        std::memcpy(to, a.eye, 3 * sizeof(GLfloat));
+        std::memcpy(to + 3, a.colour, 4 * sizeof(GLfloat));
+        std::memcpy(to + 7, b.eye, 3 * sizeof(GLfloat));
+        std::memcpy(to + 10, b.colour, 4 * sizeof(GLfloat));
+        to[14] = corner[0];
+        to[15] = corner[1];
     }
 }
 
@@ -614,8 +631,9 @@ void emitPrimitive() {
             if (n == 0) return;
             beginBatch(Kind::points);
             for (const Vertex& p : v) {
-                batchData.insert(batchData.end(), p.eye, p.eye + 3);
-                batchData.insert(batchData.end(), p.colour, p.colour + 4);
+                GLfloat* to = batchData.append(pointFloats);
+                std::memcpy(to, p.eye, 3 * sizeof(GLfloat));
+                std::memcpy(to + 3, p.colour, 4 * sizeof(GLfloat));
             }
             return;
         case GL_LINES:

@@ -37,6 +37,7 @@ MOMENTS = [
     (225000, 'scenes 11 and 12 at the instant'), (234500, 'scene 12'), (244500, 'blank'),
 ]
 REPEATED = [51500, 165500]  # a lit scene and a particle scene with its history
+LARGE = [152000, 205000]     # wide lines and points, drawn at twice the size
 
 
 def browser(**kwargs):
@@ -110,7 +111,43 @@ def test_stills(page, capture):
             print('%s %6d ms: two screenshots after two loads are %s' %
                   ('ok  ' if same else 'FAIL', t, 'identical' if same else 'different'))
         failures += console_failures(b)
+    failures += scaled_stills(server, capture, out)
     server.close()
+    return failures
+
+
+def crop(rgb, width, x0, y0, w, h):
+    return b''.join(rgb[((y0 + y) * width + x0) * 3:((y0 + y) * width + x0 + w) * 3]
+                    for y in range(h))
+
+
+def scaled_stills(server, capture, out):
+    """The picture drawn at a window's resolution, and letterboxed in a wider window."""
+    failures = 0
+    subprocess.run([capture, '--size', '1280x960', '--at', ','.join(str(t) for t in LARGE),
+                    '--out', os.path.join(out, 'large')], check=True, stdout=subprocess.DEVNULL)
+    with browser(width=1280, height=960) as b:
+        for t in LARGE:
+            _, _, page_rgb = still(b, server, t)
+            _, _, capture_rgb = chromium.png_rgb(
+                open(os.path.join(out, 'large', '%06d.png' % t), 'rb').read())
+            mad = chromium.mean_abs_difference(page_rgb, capture_rgb)
+            failures += mad > LIMIT
+            print('%s %6d ms at 1280x960: mean absolute difference %.2f of 255 against '
+                  '--size 1280x960' % ('ok  ' if mad <= LIMIT else 'FAIL', t, mad))
+        failures += console_failures(b)
+    # 900x480: the 640x480 picture in the middle, black bars of 130 pixels on each side.
+    t = LARGE[0]
+    with browser(width=900, height=480) as b:
+        _, _, page_rgb = still(b, server, t)
+    _, _, capture_rgb = chromium.png_rgb(open(os.path.join(out, '%06d.png' % t), 'rb').read())
+    mad = chromium.mean_abs_difference(crop(page_rgb, 900, 130, 0, 640, 480), capture_rgb)
+    bars = crop(page_rgb, 900, 0, 0, 130, 480) + crop(page_rgb, 900, 770, 0, 130, 480)
+    black = bars.count(0) == len(bars)
+    ok = mad <= LIMIT and black
+    failures += not ok
+    print('%s %6d ms in a 900x480 window: the middle 640x480 against the still %.2f of 255, '
+          'the bars %s' % ('ok  ' if ok else 'FAIL', t, mad, 'black' if black else 'not black'))
     return failures
 
 
