@@ -151,6 +151,13 @@ def scaled_stills(server, capture, out):
     return failures
 
 
+def one_line_card(rgb, width=640, height=480):
+    """True when the frame is white but for dark text in one row band across the middle."""
+    rows = [y for y in range(height)
+            if any(v < 128 for v in rgb[y * width * 3:(y + 1) * width * 3])]
+    return bool(rows) and rows[-1] - rows[0] < 30 and 200 < rows[0] and rows[-1] < 280
+
+
 def test_live(page):
     # From 140 s: scenes 7, 8 and 9 in about 25 s of show.
     start, seconds = 140000, 25
@@ -159,6 +166,12 @@ def test_live(page):
     with browser() as b:
         b.navigate(server.url('?start=%d' % start))
         b.wait_for(state_is('waiting', 'nowebgl'), timeout=300)
+        b.evaluate('new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)))')
+        title = b.evaluate('document.title')
+        waiting = one_line_card(chromium.png_rgb(b.screenshot())[2])
+        print('the tab is "%s"; the waiting frame %s' %
+              (title, 'shows one line' if waiting else 'is not one line on white'))
+        failures += title != 'Velmorashine' or not waiting
         b.click(320, 240)
         b.wait_for(state_is('playing', 'ended'), timeout=30)
         began = time.monotonic()
@@ -182,7 +195,11 @@ def test_live(page):
             failures += 1
         b.key('Escape', 'Escape', 27)
         b.wait_for(state_is('ended'), timeout=30)
-        print('Escape ended the show')
+        b.evaluate('new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)))')
+        last = one_line_card(chromium.png_rgb(b.screenshot())[2])
+        print('Escape ended the show; the last frame %s' %
+              ('shows one line (the name)' if last else 'is not one line on white'))
+        failures += not last
         failures += console_failures(b)
     server.close()
     return failures
