@@ -2,7 +2,9 @@
 # Installs the Debian/Ubuntu packages the show needs that are missing.
 #   scripts/install-deps.sh             what building and running the show needs
 #   scripts/install-deps.sh --package   also what cpack needs to make the Debian package
-#   scripts/install-deps.sh --test      also what the tests and tools need (packaging too)
+#   scripts/install-deps.sh --web       also what building the web page needs
+#   scripts/install-deps.sh --test      also what the tests and tools need (packaging and
+#                                       the web page too)
 # Uses sudo when not run as root.
 set -e
 
@@ -16,13 +18,17 @@ packages="g++ cmake make pkg-config $sdl libsdl-mixer1.2-dev libgl-dev libglu1-m
 # cpack's DEB generator: file picks out the executables, whose libraries dpkg-shlibdeps
 # (dpkg-dev) turns into the package's dependencies.
 package="file dpkg-dev"
+# The web page: Emscripten; dpkg-dev (dpkg-source) and patch unpack Debian's source of
+# libmikmod, which is built for the page.
+web="emscripten dpkg-dev patch"
 case "${1:-}" in
   "") ;;
   --package) packages="$packages $package" ;;
-  --test) packages="$packages $package googletest libgtest-dev libbenchmark-dev xvfb xauth
+  --web) packages="$packages $web" ;;
+  --test) packages="$packages $package $web googletest libgtest-dev libbenchmark-dev xvfb xauth
     xdotool x11-utils imagemagick xmp sox ffmpeg libfreetype-dev fonts-dejavu-core
     libxtst-dev libxfixes-dev lintian desktop-file-utils procps openbox" ;;
-  *) echo "usage: $0 [--package | --test]" >&2; exit 2 ;;
+  *) echo "usage: $0 [--package | --web | --test]" >&2; exit 2 ;;
 esac
 
 missing=""

@@ -18,6 +18,7 @@ player music
 compose core draw scenes show music player
 app core draw scenes show music player compose
 capture core draw scenes show music player
+web/sound music player compose
 assets core draw
 tests core draw scenes show music player compose app capture assets'
 
@@ -65,6 +66,7 @@ echo "$rules" | {
             elif [ ! -f "$name" ]; then
                 echo "$hit: no such file"
             else
+                case $name in "$folder"/*) continue ;; esac  # web/sound's own headers
                 case " $folder $below " in *" $top "*) continue ;; esac
                 echo "$hit: $folder/ includes from $top/, not below it"
             fi
@@ -94,7 +96,7 @@ done
 # The README's Layout section names every folder of the layout, and no other.
 layout=$(awk '/^## Layout/ { on = 1; next } /^## / { on = 0 } on' README.md)
 named=$(echo "$layout" | grep -o '^- `[a-z0-9]*/`' | sed 's/^- `\(.*\)\/`/\1/' | sort)
-ruled=$(echo "$rules" | cut -d' ' -f1 | sort)
+ruled=$(echo "$rules" | cut -d' ' -f1 | cut -d/ -f1 | sort -u)  # web/sound is in web/
 [ "$named" = "$ruled" ] || complain "the README's Layout section names other folders:" \
     "$(printf 'README:\n%s\nlayout:\n%s' "$named" "$ruled")"
 exit $status
