@@ -35,11 +35,14 @@ bool renderModule(const unsigned char* bytes, size_t size, int ms, std::vector<i
     md_pansep = 128;
     md_reverb = 0;
     md_mode |= DMODE_HQMIXER | DMODE_SOFT_MUSIC | DMODE_SURROUND;
-    // Only the no-sound driver: the mixing is driven from here, chunk by chunk.
+    // Only the no-sound driver: the mixing is driven from here, chunk by chunk. SDL_mixer
+    // registers every loader, but the show plays XM modules only and those are the XM
+    // loader's (the samples are the same, see the tests); the others would add half
+    // again to the page's sound code.
     if (CHAR* drivers = MikMod_InfoDriver()) std::free(drivers);
     else MikMod_RegisterDriver(&drv_nos);
     if (CHAR* loaders = MikMod_InfoLoader()) std::free(loaders);
-    else MikMod_RegisterAllLoaders();
+    else MikMod_RegisterLoader(&load_xm);
     if (MikMod_Init(nullptr) != 0) {
         *error = std::string("libmikmod does not start: ") + MikMod_strerror(MikMod_errno);
         return false;

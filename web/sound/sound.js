@@ -60,7 +60,11 @@ var VelmoraSound = (function () {
         return false;
       }
     }
-    if (this.context.state !== 'running') this.context.resume();
+    if (this.context.state !== 'running') {
+      this.context.resume().catch(function (e) {
+        console.warn('sound: the audio output does not start (' + e.message + ')');
+      });
+    }
     this.source = this.context.createBufferSource();
     this.source.buffer = this.buffer;
     this.source.connect(this.context.destination);
