@@ -25,7 +25,7 @@ case "${1:-}" in
   "") ;;
   --package) packages="$packages $package" ;;
   --web) packages="$packages $web" ;;
-  --test) packages="$packages $package $web googletest libgtest-dev libbenchmark-dev xvfb xauth
+  --test) packages="$packages $package $web chromium googletest libgtest-dev libbenchmark-dev xvfb xauth
     xdotool x11-utils imagemagick xmp sox ffmpeg libfreetype-dev fonts-dejavu-core
     libxtst-dev libxfixes-dev lintian desktop-file-utils procps openbox" ;;
   *) echo "usage: $0 [--package | --web | --test]" >&2; exit 2 ;;
