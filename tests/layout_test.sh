@@ -18,6 +18,7 @@ player music
 compose core draw scenes show music player
 app core draw scenes show music player compose
 capture core draw scenes show music player
+web/sound music player compose
 assets core draw
 web core draw scenes show
 tests core draw scenes show music player compose app capture assets'
@@ -31,8 +32,8 @@ complain() {
 sources() {  # folder: its C and C++ files, and for tests and web those of its subfolders
     if [ "$1" = tests ]; then
         find tests -name '*.c' -o -name '*.cpp' -o -name '*.h' -o -name '*.cpp.in'
-    elif [ "$1" = web ]; then
-        find web -name '*.c' -o -name '*.cpp' -o -name '*.h'
+    elif [ "$1" = web ]; then  # web/sound has a rule of its own
+        find web -path web/sound -prune -o \( -name '*.c' -o -name '*.cpp' -o -name '*.h' \) -print
     else
         find "$1" -maxdepth 1 -name '*.c' -o -maxdepth 1 -name '*.cpp' -o -maxdepth 1 -name '*.h'
     fi
@@ -41,7 +42,7 @@ sources() {  # folder: its C and C++ files, and for tests and web those of its s
 # Every folder holding sources has a rule.
 for dir in $(find . -path './build*' -prune -o -path ./.git -prune -o \
         \( -name '*.c' -o -name '*.cpp' -o -name '*.h' \) -print |
-        sed 's|^\./||; s|/[^/]*$||; s|^tests/.*|tests|; s|^web/.*|web|' | sort -u); do
+        sed 's|^\./||; s|/[^/]*$||; s|^tests/.*|tests|; s|^web/sound/.*|web/sound|; /^web\/sound$/!s|^web/.*|web|' | sort -u); do
     echo "$rules" | grep -q "^$dir\( \|\$\)" ||
         complain "$dir/ holds sources but has no place in the layout" ""
 done
@@ -68,6 +69,7 @@ echo "$rules" | {
             elif [ ! -f "$name" ]; then
                 echo "$hit: no such file"
             else
+                case $name in "$folder"/*) continue ;; esac  # web/sound's own headers
                 case " $folder $below " in *" $top "*) continue ;; esac
                 echo "$hit: $folder/ includes from $top/, not below it"
             fi
@@ -101,7 +103,7 @@ done
 # The README's Layout section names every folder of the layout, and no other.
 layout=$(awk '/^## Layout/ { on = 1; next } /^## / { on = 0 } on' README.md)
 named=$(echo "$layout" | grep -o '^- `[a-z0-9]*/`' | sed 's/^- `\(.*\)\/`/\1/' | sort)
-ruled=$(echo "$rules" | cut -d' ' -f1 | sort)
+ruled=$(echo "$rules" | cut -d' ' -f1 | cut -d/ -f1 | sort -u)  # web/sound is in web/
 [ "$named" = "$ruled" ] || complain "the README's Layout section names other folders:" \
     "$(printf 'README:\n%s\nlayout:\n%s' "$named" "$ruled")"
 exit $status

@@ -24,7 +24,8 @@ EM_JS(void, pageNoWebGL, (), { Module.velmoraNoWebGL(); });
 EM_JS(int, pageStillMs, (), { return Module.velmoraStillMs(); });
 EM_JS(int, pageStartMs, (), { return Module.velmoraStartMs(); });
 EM_JS(void, pageReady, (int state), { Module.velmoraReady(state); });
-// Milliseconds of show time since the start: the sound's own clock when it plays.
+// Milliseconds of show time: the sound's own clock when it plays; negative until the
+// sound is first heard.
 EM_JS(double, pageShowMs, (), { return Module.velmoraShowMs(); });
 EM_JS(void, pageEnded, (), { Module.velmoraEnded(); });
 
@@ -62,11 +63,12 @@ void showEnded() {
 }
 
 // One live frame, as the program's loop draws it: the quit request seen at the start
-// ends the show after this frame.
+// ends the show after this frame. Until the sound is heard the frame on screen stays.
 void liveFrame() {
+    double ms = pageShowMs();
+    if (ms < 0.0) return;
     bool quit = quitRequested;
     setBaseState();
-    double ms = pageShowMs();
     // The program's clock: float seconds from whole milliseconds, truncated back to ms.
     float seconds = (float)(uint32_t)ms / 1000.0f;
     int t = (int)(seconds * 1000.0f);

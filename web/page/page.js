@@ -27,8 +27,14 @@
     }
   }
   var startedAt = 0;   // performance.now() at the start, when there is no sound
-  var sound = null;    // the sound module's player, once started
+  var sound = null;    // the soundtrack, mixed before the waiting frame's click
+  var playing = false; // the sound was started
+  var lastClock = 0;   // the show time the last frame was drawn for
+  var lastClockAt = 0; // and performance.now() when it was read
   window.velmoraState = 'loading';
+  // The page's state for its tests: the sound and the clock of the last frame.
+  window.velmoraSound = function () { return sound; };
+  window.velmoraLastClock = function () { return [lastClock, lastClockAt]; };
 
   // The drawing buffer: the canvas's size on screen in device pixels, kept 4:3.
   function bufferSize() {
@@ -54,15 +60,39 @@
     window.velmoraState = 'nowebgl';
   };
   Module.velmoraReady = function (still) {
-    window.velmoraState = still ? 'still' : 'waiting';
+    if (still) {
+      window.velmoraState = 'still';
+      return;
+    }
+    // The soundtrack is mixed once, now (about a second), so that the first click
+    // starts sound and pictures together.
+    setTimeout(function () {
+      if (typeof VelmoraSound !== 'undefined') sound = VelmoraSound.render(Module, 245000);
+      window.velmoraState = 'waiting';
+    }, 0);
   };
   Module.velmoraEnded = function () {
     canvas.classList.remove('playing');
+    if (playing) sound.stop();
+    playing = false;
     window.velmoraState = 'ended';
   };
+  // The show's clock: the sound being heard when it plays (-1 until its first sample is
+  // heard: the frame on screen stays), else the time since the start. An output that has
+  // not started 2 s after the click leaves the show silent, on the page's own clock.
   Module.velmoraShowMs = function () {
-    if (sound !== null) return Math.max(0, sound.showMs());
-    return startMs + performance.now() - startedAt;
+    lastClockAt = performance.now();
+    if (playing) {
+      var heard = sound.showMs();
+      if (heard !== null) return (lastClock = heard);
+      if (performance.now() - startedAt < 2000) return -1;
+      console.warn('velmorashine: the sound has not started; the show runs silently');
+      sound.stop();
+      playing = false;
+      startMs = lastClock;
+      startedAt = performance.now();
+    }
+    return (lastClock = startMs + performance.now() - startedAt);
   };
 
   function start() {
@@ -70,7 +100,8 @@
     window.velmoraState = 'playing';
     canvas.classList.add('playing');
     startedAt = performance.now();
-    if (typeof VelmoraSound !== 'undefined') sound = VelmoraSound.start(startMs);
+    lastClock = startMs;
+    playing = sound !== null && sound.start(startMs);
     Module._webStart();
   }
   canvas.addEventListener('click', start);
@@ -79,7 +110,6 @@
     if (e.key === 'Escape') {
       if (window.velmoraState === 'waiting' || window.velmoraState === 'playing') {
         Module._webQuit();
-        if (sound !== null) sound.stop();
       }
       return;
     }

@@ -175,14 +175,28 @@ def test_live(page):
         b.click(320, 240)
         b.wait_for(state_is('playing', 'ended'), timeout=30)
         began = time.monotonic()
-        b.pump(seconds)
+        # Five moments: the sound heard now, carried back by the wall clock to the moment
+        # the frame on screen read the show's clock, against that frame's show time.
+        for moment in range(5):
+            b.pump(seconds / 5.0)
+            m = b.evaluate("""(() => { const s = window.velmoraSound(), c = window.velmoraLastClock();
+                const heard = s ? s.showMs() : null, now = performance.now();
+                return {state: s ? s.state() : 'no sound', shown: Module._webShowTime(),
+                        heard: heard === null ? null : heard - (now - c[1])}; })()""")
+            if m['heard'] is None:
+                print('FAIL: moment %d: no sound is heard (%s)' % (moment + 1, m['state']))
+                failures += 1
+                continue
+            off = m['heard'] - m['shown']
+            verdict = 'ok  ' if abs(off) <= 20 and m['state'] == 'running' else 'FAIL'
+            failures += verdict == 'FAIL'
+            print('%s moment %d: the frame at %d ms, the sound heard then at %.1f ms: %+.1f ms '
+                  '(Web Audio %s)' % (verdict, moment + 1, m['shown'], m['heard'], off, m['state']))
         frames = b.evaluate('Module._webFrameCount()')
         t = b.evaluate('Module._webShowTime()')
         elapsed = time.monotonic() - began
-        audio = b.evaluate("typeof VelmoraSound === 'undefined' ? 'no sound module' : "
-                           "VelmoraSound.state()")
-        print('%d frames in %.1f s of show from %d ms to %d ms (%.1f frames/s); sound: %s' %
-              (frames, (t - start) / 1000.0, start, t, frames / elapsed, audio))
+        print('%d frames in %.1f s of show from %d ms to %d ms (%.1f frames/s)' %
+              (frames, (t - start) / 1000.0, start, t, frames / elapsed))
         if frames < 2 * seconds:
             print('FAIL: fewer than 2 frames a second were drawn')
             failures += 1
@@ -197,9 +211,11 @@ def test_live(page):
         b.wait_for(state_is('ended'), timeout=30)
         b.evaluate('new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)))')
         last = one_line_card(chromium.png_rgb(b.screenshot())[2])
-        print('Escape ended the show; the last frame %s' %
-              ('shows one line (the name)' if last else 'is not one line on white'))
-        failures += not last
+        silent = b.evaluate("window.velmoraSound().showMs() === null")
+        print('Escape ended the show; the last frame %s; the sound %s' %
+              ('shows one line (the name)' if last else 'is not one line on white',
+               'stopped' if silent else 'plays on'))
+        failures += not last or not silent
         failures += console_failures(b)
     server.close()
     return failures

@@ -1,0 +1,17 @@
+// An XM module rendered offline by libmikmod, set up and driven as SDL_mixer 1.2 sets up
+// and drives it for the show (the player's settings: audioRate, signed 16-bit stereo,
+// chunks of audioBuffers frames; the song looping without end), so the samples are the
+// ones the show's own player mixes before the sound device converts them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Renders the first `ms` milliseconds of the module in `bytes`, rounded up to the
+// mixer's whole chunks, as stereo frames at audioRate: left and right in turn, host
+// byte order. False with `error` set when libmikmod cannot start or refuses the module.
+// libmikmod keeps global state, so one render runs at a time.
+bool renderModule(const unsigned char* bytes, size_t size, int ms, std::vector<int16_t>* pcm,
+                  std::string* error);
