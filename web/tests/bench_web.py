@@ -6,8 +6,8 @@
 draws the show every STEP_MS (default 250) of show time in headless Chromium (WebGL on
 SwiftShader, each frame waited for) and in the real program under Xvfb (Mesa's
 llvmpipe; the tests' tick shim steps its clock by STEP_MS a frame and swap_times
-records each frame's time), then prints each scene's median frame time in both, from
-the frames where that scene draws alone, and the page's size gzipped."""
+records each frame's time), twice each, then prints each scene's median frame time in
+both, from the frames where that scene draws alone, and the page's size gzipped."""
 
 import gzip
 import os
@@ -77,16 +77,22 @@ def main(argv):
     step = int(argv[3]) if len(argv) > 3 else 250
     began = time.time()
     load = os.getloadavg()[0]
-    native = native_times(build, step)
-    web = page_times(page, step)
+    # In the order program, page, page, program, so that a machine whose load changes
+    # during the run weighs on both alike; each scene's median is over both runs.
+    native, web = [], []
+    native.append(native_times(build, step))
+    web.append(page_times(page, step))
+    web.append(page_times(page, step))
+    native.append(native_times(build, step))
     print('Frame times, median ms, of the frames where one scene draws alone, every %d ms '
           'of show time' % step)
     print('(load average %.1f at the start, %.1f at the end: other work was running)' %
           (load, os.getloadavg()[0]))
     print('scene  frames   page (SwiftShader)   program (llvmpipe)   ratio')
+    print('       (frames: of both runs together)')
     for k in range(1, 13):
-        w = [ms for t, ms in web.items() if scene_alone(t) == k]
-        n = [ms for t, ms in native.items() if scene_alone(t) == k]
+        w = [ms for run in web for t, ms in run.items() if scene_alone(t) == k]
+        n = [ms for run in native for t, ms in run.items() if scene_alone(t) == k]
         if not w or not n:
             continue
         mw, mn = statistics.median(w), statistics.median(n)
