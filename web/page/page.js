@@ -1,7 +1,8 @@
 // The page around the show (linked in front of the program's own script): the canvas's
 // size, the first click or key that starts picture and sound together, Escape, the
-// clock the show reads, ?start=MS to begin later in the show and ?t=MS for one still. window.velmoraState says where the
-// page is: loading, waiting, playing, ended, still or nowebgl.
+// clock the show reads, ?start=MS to begin later in the show and ?t=MS for one still.
+// window.velmoraState says where the page is: loading (also while the soundtrack is
+// mixed), waiting, playing, ended, still or nowebgl.
 (function () {
   'use strict';
   var canvas = document.getElementById('show');
