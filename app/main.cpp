@@ -2,7 +2,6 @@
 #include <SDL.h>
 #include <signal.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -30,27 +29,22 @@ const char* usageText =
     "Exit status: 0 when the show was shown, 1 when no display could be opened.\n";
 
 // 0 when what was asked for was written, else 1 after a line saying why.
-int writeOut(bool usage) {
+int writeOut(bool usage, int reopened) {
     if (usage)
         std::printf(usageText, programName, musicHelp().c_str());
     else
         std::printf("%s %s\n", programName, VELMORA_VERSION);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "%s: cannot write to standard output: %s\n", programName,
-                     std::strerror(errno));
-        return 1;
-    }
-    return 0;
+    return finishStandardOutput(programName, reopened);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    openStandardDescriptors();
+    int reopened = openStandardDescriptors();
     // --help and --version answer without opening a window; other arguments are ignored.
     for (int i = 1; i < argc; i++) {
-        if (std::strcmp(argv[i], "--help") == 0) return writeOut(true);
-        if (std::strcmp(argv[i], "--version") == 0) return writeOut(false);
+        if (std::strcmp(argv[i], "--help") == 0) return writeOut(true, reopened);
+        if (std::strcmp(argv[i], "--version") == 0) return writeOut(false, reopened);
     }
     // A message nobody reads any more (standard output a pipe whose reader has gone)
     // fails as a write; the show goes on.
