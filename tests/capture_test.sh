@@ -290,6 +290,25 @@ sheet)
             "label $ink dark pixels"
         s=$((s + 1))
     done
+    # With --at, a label names the scene its time falls in, not the cell's place: the
+    # default moments in reverse order give each cell the label of the mirrored cell.
+    if [ "$placeholder_font" = no ]; then
+        reversed=$(echo $defaults | tr ' ' '\n' | sort -rn | tr '\n' ',')
+        "$capture" --fps 4 --at "${reversed%,}" --sheet "$work/reversed.png" 2>/dev/null ||
+            fail "sheet at reversed moments failed"
+        for s in 0 1 2 3 4 5 6 7 8 9 10 11; do
+            m=$((11 - s))
+            label() {
+                convert "$1" -crop "320x28+$((16 + ($2 % 4) * 336))+$((16 + ($2 / 4) * 284 + 240))" \
+                    +repage "$3"
+            }
+            label "$work/reversed.png" $s "$work/label-a.png"
+            label "$work/sheet.png" $m "$work/label-b.png"
+            [ "$(largest_difference "$work/label-a.png" "$work/label-b.png")" -eq 0 ] ||
+                fail "cell $((s + 1)) at the moment of scene $((m + 1)) is not labelled as scene $((m + 1))"
+        done
+        echo "twelve --at times in reverse: each label names the scene of its time"
+    fi
     ;;
 
 full_disk)
