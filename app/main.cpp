@@ -2,7 +2,6 @@
 #include <SDL.h>
 #include <signal.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -38,31 +37,26 @@ const char* usageText =
     "an option was given a bad value.\n";
 
 // 0 when what was asked for was written, else 1 after a line saying why.
-int writeOut(bool usage) {
+int writeOut(bool usage, int reopened) {
     if (usage)
         std::printf(usageText, programName, musicHelp().c_str());
     else
         std::printf("%s %s\n", programName, VELMORA_VERSION);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        std::fprintf(stderr, "%s: cannot write to standard output: %s\n", programName,
-                     std::strerror(errno));
-        return 1;
-    }
-    return 0;
+    return finishStandardOutput(programName, reopened);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    openStandardDescriptors();
+    int reopened = openStandardDescriptors();
     // --help and --version answer without opening a window; other arguments are ignored.
     DisplayOptions options;
     std::string failure;
     switch (readCommandLine(argc, argv, &options, &failure)) {
         case Request::help:
-            return writeOut(true);
+            return writeOut(true, reopened);
         case Request::version:
-            return writeOut(false);
+            return writeOut(false, reopened);
         case Request::badValue:
             std::fprintf(stderr, "%s: %s\n", programName, failure.c_str());
             return 2;

@@ -1,16 +1,21 @@
-/* The start of velmorashine-64k: the show's executable is carried xz-compressed inside
- * this one. It is decompressed with the system's liblzma into an anonymous memory file
- * (memfd) and executed from there with the same arguments and environment, so nothing
- * is written to any file system (a /tmp mounted noexec does not matter) and nothing is
- * left behind however the show ends: the memory file goes with the process. */
+/* The start of velmorashine-64k: the show's executable is carried xz-compressed after
+ * this one's own in the same file (app/seal64k.h). The stub reads its own file and checks
+ * its length and checksum, so that a copy cut short or changed says so instead of
+ * running into the missing or wrong bytes. The show is then decompressed with the
+ * system's liblzma into an anonymous memory file (memfd) and executed from there with
+ * the same arguments and environment, so nothing is written to any file system (a /tmp
+ * mounted noexec does not matter) and nothing is left behind however the show ends: the
+ * memory file goes with the process. */
 #define _GNU_SOURCE
 #include <errno.h>
+#include <fcntl.h>
 #include <lzma.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "app/seal64k.h"
 #include "player/descriptors.h"
 
 /* Asks for an executable memory file on kernels that can make them non-executable
@@ -19,22 +24,63 @@
 #define MFD_EXEC 0x0010U
 #endif
 
-/* The compressed show, VELMORA_PAYLOAD being the path of the .xz file at build time. */
-extern const unsigned char showXz[];
-extern const unsigned char showXzEnd[];
-__asm__(".section .rodata\n"
-        ".global showXz\n.global showXzEnd\n"
-        "showXz:\n.incbin \"" VELMORA_PAYLOAD "\"\nshowXzEnd:\n"
-        ".previous\n");
+/* Written by seal64k after linking; volatile, so that each number is read from the file's
+ * bytes, not folded from the zeros here. */
+static const volatile struct Seal64k seal = {SEAL64K_MAGIC, 0, 0, 0, 0};
+
+/* The whole file, and one byte more to tell a longer one. */
+static unsigned char image[SEAL64K_MAX_BYTES + 1];
 
 static int fail(const char* what, const char* why) {
     fprintf(stderr, "velmorashine-64k: %s: %s\n", what, why);
     return 1;
 }
 
+static int damaged(void) {
+    return fail("cannot decompress", "the show's data is damaged");
+}
+
+/* Reads the executable's own file into image: its length, or -1 (errno set). */
+static ssize_t readOwnFile(void) {
+    int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    size_t n = 0;
+    while (n < sizeof image) {
+        ssize_t r = read(fd, image + n, sizeof image - n);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) {
+            int error = errno;
+            close(fd);
+            errno = error;
+            return -1;
+        }
+        if (r == 0) break;
+        n += (size_t)r;
+    }
+    close(fd);
+    return (ssize_t)n;
+}
+
 int main(int argc, char** argv, char** envp) {
     (void)argc;
-    openStandardDescriptors();
+    int opened = openStandardDescriptors();
+
+    /* The file is what seal64k wrote: its length, its seal where the seal says, and its
+     * CRC, before any byte of the show is used. */
+    ssize_t size = readOwnFile();
+    if (size < 0) return fail("cannot read its own file /proc/self/exe", strerror(errno));
+    size_t n = (size_t)size;
+    /* (The magic copied from the seal: written here, it would occur twice in the stub.) */
+    struct Seal64k expected = {{0}, seal.where, seal.payload, seal.length, seal.crc};
+    for (size_t i = 0; i < sizeof expected.magic; i++) expected.magic[i] = seal.magic[i];
+    if (n != expected.length || n < sizeof expected ||
+        expected.where > n - sizeof expected || expected.payload > n ||
+        expected.payload < expected.where + sizeof expected)
+        return damaged();
+    if (memcmp(image + expected.where, &expected, sizeof expected) != 0 ||
+        seal64kCrc(image, n, expected.where) != expected.crc)
+        return damaged();
+
     int fd = memfd_create("velmorashine", MFD_CLOEXEC | MFD_EXEC);
     if (fd < 0 && errno == EINVAL) fd = memfd_create("velmorashine", MFD_CLOEXEC);
     if (fd < 0) return fail("cannot create a memory file", strerror(errno));
@@ -42,25 +88,30 @@ int main(int argc, char** argv, char** envp) {
     lzma_stream xz = LZMA_STREAM_INIT;
     if (lzma_stream_decoder(&xz, 64u << 20, 0) != LZMA_OK)
         return fail("cannot decompress", "liblzma did not start");
-    xz.next_in = showXz;
-    xz.avail_in = (size_t)(showXzEnd - showXz);
+    xz.next_in = image + expected.payload;
+    xz.avail_in = n - expected.payload;
     static unsigned char chunk[1 << 16];
     lzma_ret ret;
     do {
         xz.next_out = chunk;
         xz.avail_out = sizeof chunk;
         ret = lzma_code(&xz, LZMA_FINISH);
-        size_t n = sizeof chunk - xz.avail_out;
-        for (size_t done = 0; done < n;) {
-            ssize_t w = write(fd, chunk + done, n - done);
+        size_t out = sizeof chunk - xz.avail_out;
+        for (size_t done = 0; done < out;) {
+            ssize_t w = write(fd, chunk + done, out - done);
             if (w < 0 && errno == EINTR) continue;
             if (w < 0) return fail("cannot write the memory file", strerror(errno));
             done += (size_t)w;
         }
     } while (ret == LZMA_OK);
     lzma_end(&xz);
-    if (ret != LZMA_STREAM_END) return fail("cannot decompress", "the show's data is damaged");
+    if (ret != LZMA_STREAM_END) return damaged();
 
+    /* The show opens /dev/null on closed descriptors itself: it is given them as they
+     * were (so --help into a closed standard output fails as the program's does). */
+    for (int d = 0; d <= 2; d++) {
+        if (opened & (1 << d)) close(d);
+    }
     fexecve(fd, argv, envp);
     return fail("cannot run the show from memory", strerror(errno));
 }

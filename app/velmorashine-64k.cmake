@@ -6,8 +6,8 @@
 # music.xm (edition_file.cpp), and font_from_alpha.cpp rebuilds the font atlas from its
 # alpha channel instead of carrying it whole (font_atlas.cpp, font_rgba.cpp). The float flags are the project's (no fast-math, no
 # contraction); only the optimisation goal, the section layout and what the C++ runtime
-# carries differ. The stripped executable is then xz-compressed and carried by a small
-# stub (stub64k.c) that runs it from memory.
+# carries differ. The stripped executable is then xz-compressed and carried after a small
+# stub (stub64k.c) that checks the file and runs the show from memory.
 pkg_check_modules(LZMA REQUIRED IMPORTED_TARGET liblzma)
 find_program(VELMORA_XZ xz REQUIRED)
 set(VELMORA_64K_DIR ${CMAKE_BINARY_DIR}/app/64k)
@@ -55,7 +55,7 @@ target_link_libraries(velmorashine-64k-unpacked PRIVATE PkgConfig::SDL_MIXER Pkg
 set_target_properties(velmorashine-64k-unpacked PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VELMORA_64K_DIR})
 
 # xz's strongest settings with its x86 branch filter, which makes call targets compress;
-# a CRC32 lets the stub tell a damaged file. Written whole or not at all.
+# its CRC32 of the show checks the decompression. Written whole or not at all.
 set(VELMORA_64K_PAYLOAD ${VELMORA_64K_DIR}/velmorashine.xz)
 add_custom_command(OUTPUT ${VELMORA_64K_PAYLOAD}
   COMMAND sh -c "\"$0\" --format=xz --check=crc32 --x86 --lzma2=preset=9e,dict=1MiB -c \"$1\" > \"$2.part\" && mv \"$2.part\" \"$2\""
@@ -63,10 +63,19 @@ add_custom_command(OUTPUT ${VELMORA_64K_PAYLOAD}
   DEPENDS velmorashine-64k-unpacked VERBATIM
   COMMENT "Compressing the 64k show")
 
-add_executable(velmorashine-64k ${CMAKE_SOURCE_DIR}/app/stub64k.c)
-target_compile_definitions(velmorashine-64k PRIVATE VELMORA_PAYLOAD="${VELMORA_64K_PAYLOAD}")
-target_compile_options(velmorashine-64k PRIVATE ${VELMORA_64K_COMPILE})
-target_link_options(velmorashine-64k PRIVATE ${VELMORA_64K_LINK})
-target_link_libraries(velmorashine-64k PRIVATE PkgConfig::LZMA)
-set_source_files_properties(${CMAKE_SOURCE_DIR}/app/stub64k.c PROPERTIES OBJECT_DEPENDS ${VELMORA_64K_PAYLOAD})
-set_target_properties(velmorashine-64k PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/app)
+# The stub, then the file: the stub's executable followed by the compressed show, its
+# seal (length and CRC32 of the whole file) written in by seal64k, a build-time tool.
+add_executable(velmorashine-64k-stub ${CMAKE_SOURCE_DIR}/app/stub64k.c)
+target_compile_options(velmorashine-64k-stub PRIVATE ${VELMORA_64K_COMPILE})
+target_link_options(velmorashine-64k-stub PRIVATE ${VELMORA_64K_LINK})
+target_link_libraries(velmorashine-64k-stub PRIVATE PkgConfig::LZMA)
+set_target_properties(velmorashine-64k-stub PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VELMORA_64K_DIR})
+add_executable(seal64k ${CMAKE_SOURCE_DIR}/app/seal64k.c)
+target_link_libraries(seal64k PRIVATE PkgConfig::LZMA)
+set_target_properties(seal64k PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VELMORA_64K_DIR})
+set(VELMORA_64K ${CMAKE_BINARY_DIR}/app/velmorashine-64k)
+add_custom_command(OUTPUT ${VELMORA_64K}
+  COMMAND seal64k $<TARGET_FILE:velmorashine-64k-stub> ${VELMORA_64K_PAYLOAD} ${VELMORA_64K}
+  DEPENDS seal64k velmorashine-64k-stub ${VELMORA_64K_PAYLOAD} VERBATIM
+  COMMENT "Sealing velmorashine-64k")
+add_custom_target(velmorashine-64k ALL DEPENDS ${VELMORA_64K})

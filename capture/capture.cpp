@@ -38,6 +38,7 @@
 #include "show/widths.h"
 #include "capture/capture_cleanup.h"
 #include "capture/capture_files.h"
+#include "capture/capture_frames.h"
 #include "capture/capture_gl.h"
 #include "player/descriptors.h"
 
@@ -100,7 +101,8 @@ bool parseTime(const char* option, const char* s, int& out) {
 }
 
 // Returns 0 when the options are usable, else the exit status after its message.
-int parseOptions(int argc, char** argv, Options& o) {
+// reopened: the standard descriptors that were closed at the start (--help's answer).
+int parseOptions(int argc, char** argv, int reopened, Options& o) {
     bool jobsGiven = false;
     auto setMode = [&](Mode m, const char* option) {
         if (o.mode != Mode::none && o.mode != m) {
@@ -133,7 +135,7 @@ int parseOptions(int argc, char** argv, Options& o) {
         }
         if (a == "--help" || a == "-h") {
             std::fputs(usageText, stdout);
-            std::exit(0);
+            std::exit(finishStandardOutput(toolName, reopened));
         } else if (a == "--fps") {
             if (!parseInt(value, 1, 1000, o.fps)) {
                 say("--fps wants a whole number of frames per second from 1 to 1000, not '%s'",
@@ -231,6 +233,8 @@ int parseOptions(int argc, char** argv, Options& o) {
             o.toMs);
         return 2;
     }
+    int64_t first = 0, last = 0;
+    if (range && !framesBetween(o, first, last)) return 2;  // nothing to draw
     if (jobsGiven && o.jobs > 1 && o.drawAll) {
         say("--draw-all draws every frame in order in one process: it takes no --jobs %d",
             o.jobs);
@@ -260,10 +264,10 @@ int parseOptions(int argc, char** argv, Options& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    openStandardDescriptors();
+    int reopened = openStandardDescriptors();
     installInterruptHandlers();
     Options o;
-    int status = parseOptions(argc, argv, o);
+    int status = parseOptions(argc, argv, reopened, o);
     if (status != 0) return status;
     if ((o.mode == Mode::stills || o.mode == Mode::sequence) && !prepareDirectory(o.outDir)) {
         return 2;
@@ -294,7 +298,9 @@ int main(int argc, char** argv) {
         default:
             break;
     }
-    // Whatever a failed mode registered and did not remove itself.
+    // Whatever a failed mode registered and did not remove itself; the output directory
+    // of a run that drew what was asked stays (one that failed goes if it is empty).
+    if (status == 0) keepDirectory();
     cleanUpNow();
     return status;
 }

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,6 +39,9 @@ struct ChildSlot {
 };
 
 std::atomic<char*> files[fileSlots];
+// The output directory this run created (null: none): removed after the files, when
+// nothing is left in it.
+std::atomic<char*> madeDirectory{nullptr};
 ChildSlot children[childSlots];
 std::atomic<int> handling{0};
 volatile sig_atomic_t stderrIsTerminal = 0;
@@ -95,7 +99,8 @@ void stopAndReapChildren() {
     }
 }
 
-// Removes every registered file; async-signal-safe unless freeNames.
+// Removes every registered file, then the directory the run made if it is empty (the
+// finished frames of a sequence keep it); async-signal-safe unless freeNames.
 void removeFiles(bool freeNames) {
     for (auto& slot : files) {
         char* name = slot.exchange(nullptr);
@@ -103,6 +108,10 @@ void removeFiles(bool freeNames) {
         unlink(name);
         if (freeNames) std::free(name);
     }
+    char* dir = madeDirectory.exchange(nullptr);
+    if (dir == nullptr) return;
+    rmdir(dir);
+    if (freeNames) std::free(dir);
 }
 
 void writeStderr(const char* s) {
@@ -202,6 +211,26 @@ bool commitFile(const std::string& partial, const std::string& final) {
     releaseInterrupts(old);
     errno = error;
     return ok;
+}
+
+bool createDirectory(const std::string& dir) {
+    char* name = strdup(dir.c_str());
+    if (name == nullptr) {
+        errno = ENOMEM;
+        return false;
+    }
+    sigset_t old = holdInterrupts();
+    bool made = mkdir(name, 0755) == 0;
+    int error = errno;
+    if (made) std::free(madeDirectory.exchange(name));
+    releaseInterrupts(old);
+    if (!made) std::free(name);
+    errno = error;
+    return made;
+}
+
+void keepDirectory() {
+    std::free(madeDirectory.exchange(nullptr));
 }
 
 bool createFileIn(const std::string& dir, const char* prefix, const char* suffix, mode_t mode,
@@ -336,6 +365,7 @@ void cleanUpNow() {
 
 void forgetInheritedCleanup() {
     for (auto& slot : files) std::free(slot.exchange(nullptr));
+    std::free(madeDirectory.exchange(nullptr));
     for (ChildSlot& c : children) c.pid.store(0);
     handling.store(0);
 }

@@ -36,6 +36,13 @@ void removeFile(const std::string& path);
 // removed or the complete file in place, never half of each. False (errno set) when the
 // rename fails; the partial file is then still registered.
 bool commitFile(const std::string& partial, const std::string& final);
+// Creates the directory dir (mode 0755, less the umask) with the interrupt handlers held
+// off, so that an interrupt or cleanUpNow finds it registered:
+// they remove it after the files, when it is empty. False (errno set, nothing
+// registered) when mkdir fails.
+bool createDirectory(const std::string& dir);
+// Forgets the directory createDirectory made (the run finished): it stays.
+void keepDirectory();
 // Creates a new empty file dir/prefixXXXXXXsuffix (six random letters and digits, like
 // mkstemp, with mode as open(2) takes it), registered for removal before it exists; path
 // receives its name. False after a message.

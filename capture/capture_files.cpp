@@ -39,21 +39,25 @@ bool canCreateIn(const std::string& dir) {
 }
 
 bool prepareDirectory(const std::string& dir) {
-    struct stat st;
-    bool made = false;
-    if (stat(dir.c_str(), &st) != 0) {
-        if (mkdir(dir.c_str(), 0755) != 0) {
-            say("cannot create the directory %s: %s", dir.c_str(), std::strerror(errno));
+    // mkdir first, then look: another run may create the same directory at the same
+    // moment, and a directory that exists is fine. Only one this run made is removed when
+    // the run fails with nothing in it.
+    bool made = createDirectory(dir);
+    if (!made) {
+        int error = errno;
+        struct stat st;
+        if (stat(dir.c_str(), &st) != 0) {
+            say("cannot create the directory %s: %s", dir.c_str(), std::strerror(error));
             return false;
         }
-        made = true;
-    } else if (!S_ISDIR(st.st_mode)) {
-        say("%s is not a directory", dir.c_str());
-        return false;
+        if (!S_ISDIR(st.st_mode)) {
+            say("%s is not a directory", dir.c_str());
+            return false;
+        }
     }
     if (!canCreateIn(dir)) {
         say("cannot write files in %s: %s", dir.c_str(), std::strerror(errno));
-        if (made) rmdir(dir.c_str());
+        if (made) cleanUpNow();  // removes the directory, empty
         return false;
     }
     return true;

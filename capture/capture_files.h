@@ -10,8 +10,10 @@
 // every permission check, a read-only or full file system does not); errno says why not.
 constexpr int probeBytes = 64 * 1024;
 bool canCreateIn(const std::string& dir);
-// Creates dir if it is missing (its parent must exist) and checks that files can be
-// written in it. False after a message.
+// Creates dir if it is missing (its parent must exist; one another run creates at the
+// same moment is fine) and checks that files can be written in it. A directory it made
+// is removed by an interrupt or cleanUpNow while nothing is in it (see createDirectory).
+// False after a message.
 bool prepareDirectory(const std::string& dir);
 // True when a file can be written under the name file (option names it in messages):
 // the name is no directory and can be looked up, and its directory takes a new file.

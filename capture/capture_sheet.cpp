@@ -1,6 +1,6 @@
 // --sheet: a contact sheet, a PNG of every scene's frame at a moment where it is fully
 // drawn (or at twelve --at times) at half size, four across and three down, each
-// labelled with the scene's number and the frame's time.
+// labelled with the number of the scene drawing at that frame and the frame's time.
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -60,6 +60,19 @@ void drawLabel(const char* s, float x, float y) {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glColor4f(0.0f, 0.0f, 0.0f, 1.0f);
     drawText(s, (x - 320.0f + 5.0f * (float)n) / 80.0f, (y - 240.0f) / 240.0f);
+}
+
+// What a thumbnail's label calls the scenes drawing at t: "scene 9", "9+10" where two
+// windows overlap (the label and the time share 16 glyphs), "no scene" after the last.
+std::string scenesAt(int t) {
+    std::string numbers;
+    int count = 0;
+    for (int s = 0; s < sceneCount; s++) {
+        if (!isInWindow(t, sceneTable[s].window)) continue;
+        numbers += (count++ > 0 ? "+" : "") + std::to_string(s + 1);
+    }
+    if (count == 0) return "no scene";
+    return count == 1 ? "scene " + numbers : numbers;
 }
 
 }  // namespace
@@ -127,11 +140,10 @@ int runSheet(const Options& o) {
 
         int64_t k = frames[s];
         int t = (int)frameTime(k, o.fps);
-        char name[16], when[16];
-        std::snprintf(name, sizeof name, "scene %d", s + 1);
+        char when[16];
         std::snprintf(when, sizeof when, "%d.%d s", t / 1000, t % 1000 / 100);
         setBaseState();
-        drawLabel(name, 0.0f, 4.0f);
+        drawLabel(scenesAt(t).c_str(), 0.0f, 4.0f);
         drawLabel(when, 320.0f - 20.0f * (float)std::strlen(when), 4.0f);
         readFrame(o.width, o.height, frame);
         for (int y = 0; y < labelH; y++) {

@@ -2,7 +2,7 @@
 # End-to-end checks of velmorashine-capture. One case per CTest test:
 #   capture_test.sh CASE BUILD_DIR SOURCE_DIR
 # CASE: arguments | repeatable | program | video | sheet | interrupt | full_disk | jobs |
-# names. Exit
+# names | directories. Exit
 # 77 means skipped.
 set -u
 case_name=$1
@@ -58,7 +58,8 @@ list=$(echo $moments | tr ' ' ',')
 case $case_name in
 
 arguments)
-    # Each bad command: one line on standard error, a non-zero status, nothing written.
+    # Each bad command: one line on standard error, a non-zero status, nothing written (no
+    # directory made for --out either).
     mkdir "$work/out" "$work/dir.mp4" "$work/dir.png"
     touch "$work/file"
     long=$(printf 'n%.0s' $(seq 1 252))  # with .mp4 or .png, one more than a name may have
@@ -101,10 +102,12 @@ video name too long|"$capture" --video "$work/out/$long.mp4" --to 1000
 sheet name too long|"$capture" --sheet "$work/out/$long.png"
 video under a file|"$capture" --video "$work/file/v.mp4" --to 1000
 not memory enough for one process|env VELMORA_CAPTURE_MEMORY=100M "$capture" --at 1000 --out "$work/out"
+not memory enough, in a new directory|env VELMORA_CAPTURE_MEMORY=100M "$capture" --at 1000 --out "$work/out/new"
 stills without a directory|"$capture" --at 1000
 directory is a file|"$capture" --at 1000 --out "$work/file"
 directory cannot be made|"$capture" --at 1000 --out /proc/velmorashine-capture
 empty range|"$capture" --from 5000 --to 5000 --out "$work/out"
+no frame in the range, in a new directory|"$capture" --from 1 --to 16 --out "$work/out/new"
 reversed range|"$capture" --from 6000 --to 5000 --out "$work/out"
 range without an end|"$capture" --from 5000 --out "$work/out"
 two modes|"$capture" --sheet "$work/out/s.png" --bench
@@ -113,6 +116,23 @@ video with an unknown container|"$capture" --video "$work/out/v.avi"
 video without a module|"$work/bare/velmorashine-capture" --video "$work/out/v.mp4" --to 1000
 video without ffmpeg|env PATH=/nonexistent "$work/bare/velmorashine-capture" --video "$work/out/v.mp4" --to 1000
 video in a read-only place|"$capture" --video /proc/v.mp4 --to 1000
+EOF
+    # --help's answer that cannot be written: status 1 and one line saying why, or status
+    # 1 alone when standard error is closed too; written, status 0.
+    "$capture" --help >"$work/help" 2>"$work/stderr" || fail "--help: status $?"
+    grep -q '^usage: velmorashine-capture ' "$work/help" || fail "--help: $(cat "$work/help")"
+    [ ! -s "$work/stderr" ] || fail "--help: $(cat "$work/stderr")"
+    while IFS='|' read -r redirection reason; do
+        status=0
+        eval "\"\$capture\" --help 2>\"\$work/stderr\" $redirection" || status=$?
+        line=${reason:+"velmorashine-capture: cannot write to standard output: $reason"}
+        [ $status -eq 1 ] || fail "--help $redirection: status $status"
+        [ "$(cat "$work/stderr")" = "$line" ] || fail "--help $redirection: $(cat "$work/stderr")"
+        echo "--help $redirection -> 1${line:+: $line}"
+    done <<EOF
+>/dev/full|No space left on device
+>&-|Bad file descriptor
+>&- 2>&-|
 EOF
     ;;
 
@@ -270,6 +290,25 @@ sheet)
             "label $ink dark pixels"
         s=$((s + 1))
     done
+    # With --at, a label names the scene its time falls in, not the cell's place: the
+    # default moments in reverse order give each cell the label of the mirrored cell.
+    if [ "$placeholder_font" = no ]; then
+        reversed=$(echo $defaults | tr ' ' '\n' | sort -rn | tr '\n' ',')
+        "$capture" --fps 4 --at "${reversed%,}" --sheet "$work/reversed.png" 2>/dev/null ||
+            fail "sheet at reversed moments failed"
+        for s in 0 1 2 3 4 5 6 7 8 9 10 11; do
+            m=$((11 - s))
+            label() {
+                convert "$1" -crop "320x28+$((16 + ($2 % 4) * 336))+$((16 + ($2 / 4) * 284 + 240))" \
+                    +repage "$3"
+            }
+            label "$work/reversed.png" $s "$work/label-a.png"
+            label "$work/sheet.png" $m "$work/label-b.png"
+            [ "$(largest_difference "$work/label-a.png" "$work/label-b.png")" -eq 0 ] ||
+                fail "cell $((s + 1)) at the moment of scene $((m + 1)) is not labelled as scene $((m + 1))"
+        done
+        echo "twelve --at times in reverse: each label names the scene of its time"
+    fi
     ;;
 
 full_disk)
@@ -314,9 +353,11 @@ EOF
     ;;
 
 interrupt)
-    # SIGINT, SIGTERM and SIGHUP while the soundtrack is mixed, while ffmpeg encodes and
-    # while a sequence is written: the tool stops and reaps ffmpeg, removes its partial
-    # and temporary files (in TMPDIR), says "interrupted" and dies by the signal.
+    # SIGINT, SIGTERM and SIGHUP while the soundtrack is mixed, while ffmpeg encodes,
+    # while a sequence is written and before the first still in a directory the run made:
+    # the tool stops and reaps ffmpeg, removes its partial and temporary files (in
+    # TMPDIR) and the directory if nothing was finished in it, says "interrupted" and dies
+    # by the signal.
     need ffmpeg
     set -m  # background jobs get their own process group and do not ignore SIGINT
     mkdir "$work/tmp" "$work/out"
@@ -328,7 +369,7 @@ interrupt)
     # One process, and workers (each signal also to the whole process group, as a
     # terminal's Ctrl-C sends it: the workers get it too).
     for jobs in 1 3; do
-        for phase in mixing encoding sequence; do
+        for phase in mixing encoding sequence starting; do
             for sig in INT TERM HUP; do
                 # A fresh file, or the previous run's "mixing" would pass for this one's and
                 # the signal would reach the shell's child before it is the tool.
@@ -342,12 +383,17 @@ interrupt)
                     TMPDIR=$work/tmp "$capture" --jobs $jobs --from 175000 --to 195000 \
                         --out "$work/out/seq" 2>"$work/stderr" &
                     ;;
+                starting)
+                    TMPDIR=$work/tmp "$capture" --jobs $jobs --at 240000 \
+                        --out "$work/out/new" 2>"$work/stderr" &
+                    ;;
                 esac
                 pid=$!
                 case $phase in
                 mixing) wait_for 'grep -qs mixing "$work/stderr"' ;;
                 encoding) wait_for 'ls -A "$work/out" | grep -q "^\.velmorashine-.*\.part$" && pgrep -P $pid ffmpeg >/dev/null' ;;
                 sequence) wait_for '[ -n "$(ls "$work/out/seq" 2>/dev/null)" ]' ;;
+                starting) wait_for 'grep -qs "frames to draw" "$work/stderr"' ;;
                 esac || fail "$phase: the run did not get there: $(cat "$work/stderr")"
                 children=$(pgrep -P $pid | tr '\n' ' ')
                 if [ $jobs -gt 1 ] && [ $sig = INT ]; then
@@ -366,6 +412,7 @@ interrupt)
                 done
                 left=$(cd "$work" && find tmp out -type f \( -path 'out/seq/*' -name 'frame-*.png' -prune -o -print \))
                 [ -z "$left" ] || fail "--jobs $jobs, $phase, SIG$sig: left $left"
+                [ ! -e "$work/out/new" ] || fail "--jobs $jobs, $phase, SIG$sig: left the directory"
                 [ -z "$(ls "$work/out/seq" 2>/dev/null | grep -v '^frame-[0-9]*\.png$')" ] ||
                     fail "--jobs $jobs, $phase, SIG$sig: left $(ls "$work/out/seq")"
                 echo "--jobs $jobs, $phase, SIG$sig: status $status, children '${children% }'" \
@@ -502,6 +549,35 @@ NAMES
     [ "$frames" = 60 ] || [ "$frames" = 90 ] || fail "two runs: the video has $frames frames"
     [ "$(ls -A "$work/out")" = same.mkv ] || fail "two runs: left $(ls -A "$work/out")"
     echo "two runs writing one video at once: both status 0, the video whole ($frames frames)"
+    ;;
+
+directories)
+    # An --out directory that another run creates at the same moment is used, and only
+    # the run that made a directory removes it (when it fails with nothing in it).
+    race=$build/tests/libmkdir_race.so
+    VELMORA_RACE_DIR=$work/raced LD_PRELOAD=$race "$capture" --fps 4 --at 1000 \
+        --out "$work/raced" 2>"$work/log" || fail "made by another run: $(cat "$work/log")"
+    [ "$(ls -A "$work/raced")" = 001000.png ] || fail "made by another run: $(ls -A "$work/raced")"
+    rm -r "$work/raced"
+    status=0
+    VELMORA_RACE_DIR=$work/raced LD_PRELOAD=$race VELMORA_CAPTURE_MEMORY=100M "$capture" \
+        --at 1000 --out "$work/raced" 2>"$work/log" || status=$?
+    [ $status -eq 1 ] || fail "made by another run, then refused: status $status"
+    [ -d "$work/raced" ] || fail "a run that failed removed a directory another run made"
+    echo "a directory made by another run just before: used; kept when this run fails"
+    # Runs started together, each creating the same new directory: all write their still.
+    pids=""
+    for t in 1000 2000 3000 4000 5000 6000; do
+        "$capture" --jobs 1 --fps 4 --at $t --out "$work/together" 2>"$work/log-$t" &
+        pids="$pids $!"
+    done
+    for pid in $pids; do
+        wait "$pid" || fail "one of six runs at once: $(cat "$work"/log-*)"
+    done
+    [ "$(ls "$work/together" | tr '\n' ' ')" = \
+      "001000.png 002000.png 003000.png 004000.png 005000.png 006000.png " ] ||
+        fail "six runs at once: $(ls -A "$work/together")"
+    echo "six runs creating one directory at once: all status 0, six stills"
     ;;
 
 *)

@@ -2,7 +2,7 @@
 # velmorashine-64k against the normal build: the same show from one small file.
 # usage: release64k_test.sh CASE BUILD
 #   size      the file holds at most 65,536 bytes and needs only the show's libraries
-#   damaged   a file with a damaged payload says so in one line and fails
+#   damaged   a copy cut short or with one byte changed says so in one line, status 1
 #   pictures  the same stills from both programs under Xvfb, one or two in every scene
 #   uploads   the font texture both upload is the same; the module the 64k file composes
 #             is build/app/music.xm byte for byte
@@ -60,21 +60,80 @@ size)
     ;;
 
 damaged)
-    # A byte in the middle of the compressed show flipped: the CRC or the decoder sees it.
-    cp "$packed" "$work/broken"
-    start=$(LC_ALL=C grep -obUaP '\xfd7zXZ\x00' "$packed" | head -n 1 | cut -d: -f1)
-    [ -n "$start" ] || fail "no xz stream in $packed"
-    at=$((start + $(stat -c %s "$build/app/64k/velmorashine.xz") / 2))
-    byte=$(od -A n -t u1 -j $at -N 1 "$packed" | tr -d ' ')
-    printf "$(printf '\\%03o' $(((byte + 1) % 256)))" |
-        dd of="$work/broken" bs=1 seek=$at conv=notrunc 2>/dev/null
-    cmp -s "$packed" "$work/broken" && fail "the copy was not changed"
-    status=0
-    SDL_AUDIODRIVER=dummy timeout 60 "$work/broken" >"$work/out" 2>"$work/err" || status=$?
-    echo "status $status: $(cat "$work/err")"
-    [ "$status" -ne 0 ] || fail "a damaged file exited 0"
-    [ "$(wc -l <"$work/err")" -eq 1 ] || fail "not one line on standard error"
-    grep -q '^velmorashine-64k: cannot decompress: ' "$work/err" || fail "unexpected message"
+    # Copies cut short anywhere after the stub's code or with one byte changed, in the
+    # show or outside it: the stub checks the file's length and checksum before anything
+    # else and says so in one line with status 1 (a copy that got as far as the show
+    # would find no display and say something else; one cut inside the show used to end
+    # in SIGSEGV).
+    stub=$build/app/64k/velmorashine-64k-stub
+    stub_size=$(stat -c %s "$stub")
+    xz_size=$(stat -c %s "$build/app/64k/velmorashine.xz")
+    size=$(stat -c %s "$packed")
+    [ "$size" -eq $((stub_size + xz_size)) ] || fail "$size bytes are not the stub and the show"
+    # The end of the stub's loaded segments: what must be whole for it to run at all.
+    code_end=0
+    for end in $(readelf -lW "$stub" | awk '$1 == "LOAD" { print $2 "+" $5 }'); do
+        [ $(($end)) -gt $code_end ] && code_end=$(($end))
+    done
+    first_load_end=$(readelf -lW "$stub" | awk '$1 == "LOAD" { print $2 "+" $5; exit }')
+    section() {
+        readelf -SW "$stub" | sed -n 's/^ *\[ *[0-9]*\] //p' | awk -v s="$1" '$1 == s { print "0x" $4 }'
+    }
+    shoff=$(readelf -hW "$stub" | awk '/Start of section headers/ { print $5 }')
+    seal=$(LC_ALL=C grep -obUa VMSeal64 "$packed" | cut -d: -f1)
+    [ "$(echo "$seal" | wc -w)" -eq 1 ] || fail "not one seal in $packed: $seal"
+    damaged="velmorashine-64k: cannot decompress: the show's data is damaged"
+    # copy KIND AT: the file cut to AT bytes, with the byte at AT changed, or one longer.
+    copy() {
+        case $1 in
+        cut) head -c "$2" "$packed" >"$work/copy" ;;
+        change)
+            cp "$packed" "$work/copy"
+            byte=$(od -A n -t u1 -j "$2" -N 1 "$packed" | tr -d ' ')
+            printf "$(printf '\\%03o' $(((byte + 1) % 256)))" |
+                dd of="$work/copy" bs=1 seek="$2" conv=notrunc 2>/dev/null
+            ;;
+        append) cp "$packed" "$work/copy" && printf '\0' >>"$work/copy" ;;
+        esac
+        chmod +x "$work/copy"
+        cmp -s "$packed" "$work/copy" && fail "$1 at $2: the copy was not changed"
+    }
+    run_copy() {
+        status=0
+        env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy timeout 60 "$1" \
+            >"$work/out" 2>"$work/err" || status=$?
+    }
+    run_copy "$packed"
+    grep -q '^velmorashine-64k: no display could be opened' "$work/err" ||
+        fail "the whole file did not reach the show: status $status: $(cat "$work/err")"
+    while IFS='|' read -r label kind at; do
+        copy "$kind" "$((at))"
+        run_copy "$work/copy"
+        [ "$status" -eq 1 ] || fail "$label ($kind at $((at))): status $status: $(cat "$work/err")"
+        [ "$(cat "$work/err")" = "$damaged" ] || fail "$label ($kind at $((at))): $(cat "$work/err")"
+        [ ! -s "$work/out" ] || fail "$label: wrote $(cat "$work/out")"
+        echo "$label ($kind at $((at))): status 1, one line"
+    done <<CASES
+just after the stub's loaded code|cut|$code_end
+inside the stub's section headers|cut|$((stub_size - 1))
+the stub alone|cut|$stub_size
+one byte of the show|cut|$((stub_size + 1))
+inside the show's stream header|cut|$((stub_size + 8))
+half the show|cut|$((stub_size + xz_size / 2))
+all but the last byte|cut|$((size - 1))
+the seal's magic|change|$seal
+the seal's offset of the show|change|$((seal + 12))
+the seal's length|change|$((seal + 16))
+the seal's checksum|change|$((seal + 20))
+the stub's unwind tables|change|$(section .eh_frame)
+the padding after the stub's code|change|$(($first_load_end))
+the stub's section names|change|$(section .shstrtab)
+the stub's section headers|change|$((shoff + 70))
+the show's stream header|change|$((stub_size + 7))
+the middle of the show|change|$((stub_size + xz_size / 2))
+the show's last byte|change|$((size - 1))
+one byte more|append|$size
+CASES
     ;;
 
 pictures)

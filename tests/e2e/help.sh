@@ -1,7 +1,8 @@
 # --help and --version answer on standard output with status 0 and open no window, with
-# or without a display; an answer that cannot be written is an error; a known option with
-# a bad value is one line on standard error and status 2, without a window; any other
-# argument is ignored and the show runs.
+# or without a display; an answer that cannot be written (a full disk, a closed standard
+# output) is an error, also from the 64k file; a known option with a bad value is one line
+# on standard error and status 2, without a window; any other argument is ignored and the
+# show runs.
 . "$(dirname "$0")/common.sh"
 # run NAME ARGUMENT...: as show, with the program's arguments.
 run() {
@@ -34,11 +35,28 @@ grep -q "read from $(dirname "$(readlink -f "$VELMORA_PROGRAM")")/music.xm;" "$w
 grep -q 'velmorashine-capture' "$work/help.out" || fail "--help does not name the capture tool"
 grep -qx 'velmorashine [0-9][0-9.]*' "$work/version.out" || fail "version: $(cat "$work/version.out")"
 
-status=0
-"$VELMORA_PROGRAM" --help >/dev/full 2>"$work/full.err" || status=$?
-[ "$status" -eq 1 ] || fail "--help to a full disk: exit status $status"
-grep -qx 'velmorashine: cannot write to standard output: No space left on device' "$work/full.err" ||
-    fail "--help to a full disk: $(cat "$work/full.err")"
+# An answer that cannot be written, from the program and the 64k file: status 1 and one
+# line saying why (a closed standard output is opened on /dev/null, where the answer
+# would vanish), or status 1 alone when standard error is closed too.
+program64k=$(dirname "$VELMORA_PROGRAM")/velmorashine-64k
+for program in "$VELMORA_PROGRAM" "$program64k"; do
+    name=$(basename "$program")
+    while IFS='|' read -r option redirection reason; do
+        status=0
+        eval "\"\$program\" $option 2>\"\$work/unwritten.err\" $redirection" || status=$?
+        [ "$status" -eq 1 ] || fail "$name $option $redirection: exit status $status"
+        line=${reason:+"$name: cannot write to standard output: $reason"}
+        [ "$(cat "$work/unwritten.err")" = "$line" ] ||
+            fail "$name $option $redirection: $(cat "$work/unwritten.err")"
+        echo "$name $option $redirection: status 1${line:+, $line}"
+    done <<EOF
+--help|>/dev/full|No space left on device
+--version|>/dev/full|No space left on device
+--help|>&-|Bad file descriptor
+--version|>&-|Bad file descriptor
+--help|>&- 2>&-|
+EOF
+done
 
 # Bad values: the option's name leads the one line.
 while IFS='|' read -r option arguments; do
