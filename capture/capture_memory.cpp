@@ -122,8 +122,13 @@ size_t encoderBytes(Encoder encoder, int width, int height, int threads, bool rg
     switch (encoder) {
         case Encoder::x264:
             return 100 * MB + px * (60 + 15 * (size_t)std::max(1, threads)) + queue;
-        case Encoder::vp9:
-            return 200 * MB + px * 160 + queue;
+        case Encoder::svtav1: {
+            // Measured at 1280x960 and 2880x2160: 1.34 and 3.48 GB with its own choice of
+            // processors, 0.75 and 1.65 GB at 2880x2160 with one and four.
+            size_t own = 700 * MB + px * 460;
+            if (threads == 0) return own + queue;
+            return std::min(own, 150 * MB + px * (70 + 50 * (size_t)threads)) + queue;
+        }
         default:
             return 0;
     }
@@ -170,7 +175,7 @@ WorkerChoice chooseWorkers(const RunNeeds& needs, int wanted, size_t available,
     // The most encoder threads whose encoder fits in room (0: its own choice fits; 1 when
     // not even one does).
     auto threadsWithin = [&](size_t room, bool rgbFrames) {
-        if (needs.encoder != Encoder::x264 || encoder(0, rgbFrames) <= room) return 0;
+        if (needs.encoder == Encoder::none || encoder(0, rgbFrames) <= room) return 0;
         int t = autoThreads - 1;
         while (t > 1 && encoder(t, rgbFrames) > room) t--;
         return std::max(1, t);
