@@ -19,7 +19,9 @@ capture=$1
 shift
 sizes=${*:-640x480 1280x960 2880x2160}
 work=$(mktemp -d "${TMPDIR:-/tmp}/velmorashine-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+running=""  # the capture of the current run: stopped if this script is
+trap '[ -n "$running" ] && kill "$running" 2>/dev/null; wait; rm -rf "$work"' EXIT
+trap 'exit 130' INT TERM HUP
 fps=60
 
 # Stand-in encoders, found first on PATH: one discards the frames, the other keeps them
@@ -56,6 +58,7 @@ timed_capture() {
     start=$(date +%s.%N)
     "$capture" "$@" 2>"$log" &
     pid=$!
+    running=$pid
     while kill -0 $pid 2>/dev/null; do
         sum=0
         for p in $(tree $pid); do
@@ -67,6 +70,7 @@ timed_capture() {
     done
     wait $pid
     status=$?
+    running=""
     end=$(date +%s.%N)
     seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", b - a }')
     peak=$((peak / 1024))
