@@ -74,10 +74,6 @@ std::string duration(double seconds, bool estimate = true) {
     return text;
 }
 
-}  // namespace
-
-namespace {
-
 // How many CPUs other programs keep busy: the kernel's count of tasks ready to run (the
 // mean of five readings 20 ms apart, less the one reading it), taken once, before this
 // run's workers start. The workers take only the CPU time others leave.
