@@ -7,7 +7,9 @@
 // buffers, the frame read back and converted). x264 ("veryfast", ffmpeg's default
 // threads) took 143, 488 and 1889 MB at the first three sizes, and 98, 205 and 516 MB
 // with three, three and one thread(s): its frames in flight grow with its threads.
-// libvpx-vp9 took 212 and 345 MB at the first two, nearly whatever its threads. At
+// SVT-AV1 (webm; measured apart, from raw frames in a file, resident) took 1.34 and
+// 3.48 GB at 1280x960 and 2880x2160 with its own choice of processors, and 0.75 and
+// 1.65 GB at 2880x2160 with one and four (its lp; it ignores ffmpeg's -threads). At
 // 8192x6144 x264 with one thread took 4.8 GB, fed RGB frames by one process: ffmpeg
 // also queues eight frames from the pipe (1.2 GB of them there).
 #include "capture/capture_memory.h"
