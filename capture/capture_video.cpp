@@ -246,10 +246,11 @@ std::string firstLines(const std::string& path, int n) {
 // for webm. VP9, the other webm codec, spreads over few CPUs (two or three at 1280x960
 // with row multithreading, tile columns and its fastest realtime setting, at 25 to 33
 // frames/s on the show's busiest scenes) and wrote twice the bytes for the same
-// quality; SVT-AV1 at preset 10 keeps seven or eight CPUs busy and encoded the same
-// frames as fast as x264, smaller and no worse. The costs are the encoder's own time per
-// frame of a million pixels on the whole show, and the CPUs it keeps busy meanwhile,
-// measured on a 15-core machine; they start the estimate of a run.
+// quality; SVT-AV1 at preset 10 keeps seven to eleven CPUs busy and encoded the same
+// frames as fast as x264 or faster, in about the same bytes at a higher quality. The
+// costs start the estimate of a run: x264's from whole-show runs at 640x480 and
+// 1280x960 with 15 workers (23 s and 48 s), "superfast"'s and SVT-AV1's scaled from them
+// by their speed on the same frames, measured on a 15-core machine.
 struct VideoEncoder {
     const char* extension;
     const char* container;  // ffmpeg's name of it
