@@ -44,6 +44,11 @@ const StartHooks captureStart = [] {
 namespace {
 
 constexpr double clearMs = 0.1;  // the base state and the clear of a frame
+// A picture's read-back, its turn upside down and its conversion for the encoder, per
+// 640x480 of it (2880x2160 took 44 ms a frame for the first two, 30 ms for the third).
+constexpr double pictureMs = 3.7;
+// The CPU time of the rasteriser's work against its time in the table.
+constexpr double finishCpus = 3.0;
 
 // The last scene drawing at t (0 when none does): it names the frame's class.
 int lastScene(int t) {
@@ -54,10 +59,14 @@ int lastScene(int t) {
     return last;
 }
 
-std::string duration(double seconds) {
+// Seconds, or minutes and seconds; an estimate from five minutes on in whole minutes
+// (it is not better than that).
+std::string duration(double seconds, bool estimate = true) {
     char text[32];
     if (seconds < 90.0) {
         std::snprintf(text, sizeof text, "%.0f s", seconds);
+    } else if (estimate && seconds >= 300.0) {
+        std::snprintf(text, sizeof text, "%ld min", std::lround(seconds / 60.0));
     } else {
         long s = std::lround(seconds);
         std::snprintf(text, sizeof text, "%ld min %02ld s", s / 60, s % 60);
@@ -65,16 +74,53 @@ std::string duration(double seconds) {
     return text;
 }
 
+// How many CPUs other programs keep busy: the kernel's count of tasks ready to run (the
+// mean of five readings 20 ms apart, less the one reading it), taken once, before this
+// run's workers start. The workers take only the CPU time others leave.
+double busyCpus() {
+    static double busy = -1.0;
+    if (busy >= 0.0) return busy;
+    double sum = 0.0;
+    int readings = 0;
+    for (int i = 0; i < 5; i++) {
+        if (i > 0) usleep(20000);
+        FILE* f = std::fopen("/proc/loadavg", "r");
+        if (f == nullptr) continue;
+        double averages[3];
+        long running = 0, tasks = 0;
+        if (std::fscanf(f, "%lf %lf %lf %ld/%ld", &averages[0], &averages[1], &averages[2],
+                        &running, &tasks) == 5) {
+            sum += (double)(running - 1);
+            readings++;
+        }
+        std::fclose(f);
+    }
+    busy = readings > 0 ? std::max(0.0, sum / readings) : 0.0;
+    return busy;
+}
+
 }  // namespace
 
+// One frame's share of the run's time: its drawing, spread over the workers that the
+// CPUs left by other programs and the encoder can run at once, or the encoder's time for
+// it when that is longer (the encoder takes the frames one after another).
 double FrameProgress::priorMs(int t, FrameKind kind, int scene) const {
-    double ms = clearMs;
+    double render = clearMs, finish = 0.0;
     for (int s = 0; s < sceneCount; s++) {
         if (scene != 0 ? s + 1 != scene : !isInWindow(t, sceneTable[s].window)) continue;
-        ms += sceneCosts[s].renderMs;
-        if (kind != FrameKind::unseen) ms += sceneCosts[s].finishMs * pixelScale;
+        render += sceneCosts[s].renderMs;
+        if (kind != FrameKind::unseen) finish += sceneCosts[s].finishMs * pixelScale;
     }
-    return ms;
+    if (kind != FrameKind::picture) return render + finish;  // only in one process
+    double picture = pictureMs * pixelScale;
+    if (workers == 1) return std::max(render + finish + picture, encoderMs);
+    // The table's rasteriser times are those of one process with a thread per CPU; in
+    // CPU time, which is what workers share, they cost more.
+    double ms = render + finish * finishCpus + picture;
+    double cpus = (double)std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
+    double free = std::clamp(cpus - busyCpus(), 1.0, cpus);
+    double parallel = std::clamp(free - encoderCpus, 1.0, (double)workers);
+    return std::max(ms / parallel, encoderMs * std::max(1.0, encoderCpus / free));
 }
 
 int FrameProgress::classOf(int t, FrameKind kind, int scene) {
@@ -128,8 +174,8 @@ double FrameProgress::secondsLeft() const {
         spp += w * p * p;
         spm += w * p * m;
     }
-    // Nothing measured yet: the table's one-process costs, shared among the workers.
-    double a = 0.0, b = 1.0 / (double)workers;
+    // Nothing measured yet: the predicted costs as they stand.
+    double a = 0.0, b = 1.0;
     if (sw > 0.0) {
         double meanP = sp / sw, meanM = sm / sw;
         double spread = spp / sw - meanP * meanP;
@@ -186,7 +232,7 @@ void FrameProgress::finish() {
     double elapsed = nowSeconds() - started;
     std::fprintf(stderr, "%s%s: %s in %s%s\n", lineOpen ? "\r" : "", what,
                  done == total ? counts(true).c_str() : counts(false).c_str(),
-                 duration(elapsed).c_str(), lineOpen ? "\033[K" : "");
+                 duration(elapsed, false).c_str(), lineOpen ? "\033[K" : "");
     std::fflush(stderr);
     lineOpen = false;
 }
@@ -195,7 +241,8 @@ namespace {
 
 // The run drawn in this process, in order: frames a later picture depends on go into
 // the one-pixel framebuffer (see the top of this file), wanted frames into the picture.
-bool drawFramesHere(const Options& o, const FrameRun& run, const FrameSink& sink) {
+bool drawFramesHere(const Options& o, const FrameRun& run, const FrameSink& sink,
+                    const std::function<bool()>& ready) {
     int64_t last = run.last;
     const std::vector<uint8_t>& wanted = run.wanted;
     std::vector<int> times((size_t)last + 1);
@@ -206,27 +253,33 @@ bool drawFramesHere(const Options& o, const FrameRun& run, const FrameSink& sink
         return wanted[k] ? FrameKind::picture : o.drawAll ? FrameKind::full : FrameKind::unseen;
     };
     FrameProgress progress;
+    progress.encoderMs = run.encoderMs;
+    progress.encoderCpus = run.encoderCpus;
     long pictures = 0;
     for (int64_t k = 0; k <= last; k++) {
         if (draw[k]) progress.plan(times[(size_t)k], kindOf(k));
         pictures += wanted[k];
     }
+    // The estimate first, at once: what ready() does may take seconds.
     progress.begin(run.label, pictures, o.width, o.height);
+    if (ready && !ready()) return false;
+    if (!createContext(o.width, o.height)) return false;
+    startShow(captureStart);
     FrameBytes bytes;
-    for (int64_t k = 0; k <= last; k++) {
+    bool ok = true;
+    for (int64_t k = 0; ok && k <= last; k++) {
         if (!draw[k]) continue;
         double began = nowSeconds();
         int t = times[(size_t)k];
         const std::vector<uint8_t>* picture = nullptr;
-        if (!stepFrame(o, t, kindOf(k), run.format, bytes, &picture) ||
-            (picture != nullptr && !sink(k, t, picture->data(), picture->size()))) {
-            progress.finish();
-            return false;
-        }
-        progress.step(t, kindOf(k), nowSeconds() - began);
+        ok = stepFrame(o, t, kindOf(k), run.format, bytes, &picture) &&
+             (picture == nullptr || sink(k, t, picture->data(), picture->size()));
+        if (ok) progress.step(t, kindOf(k), nowSeconds() - began);
     }
     progress.finish();
-    return true;
+    stopShow();
+    destroyContext();
+    return ok;
 }
 
 }  // namespace
@@ -261,12 +314,9 @@ bool drawFrames(const Options& o, const FrameRun& run, const FrameSink& sink,
         if (!chooseWorkersFor(o, chosen)) return false;
         workers = chosen.workers;
     }
-    if (workers > 1) return drawFramesInWorkers(o, run, workers, sink, ready);
-    if (ready && !ready()) return false;
-    if (!createContext(o.width, o.height)) return false;
-    startShow(captureStart);
-    bool ok = drawFramesHere(o, run, sink);
-    stopShow();
-    destroyContext();
-    return ok;
+    if (workers > 1) {
+        busyCpus();  // read before the workers start
+        return drawFramesInWorkers(o, run, workers, sink, ready);
+    }
+    return drawFramesHere(o, run, sink, ready);
 }

@@ -43,7 +43,8 @@ extern const SceneCost sceneCosts[sceneCount];
 // are drawn only for the pictures after them it says "drawn N of T frames for M
 // pictures". The time left is estimated per class of frames (the last scene drawing and
 // how the frame is drawn): from each class's own timings once it has some, before that
-// from the scenes' relative costs scaled to this run.
+// from the scenes' relative costs scaled to this run. Where frames go to an encoder the
+// slower of the drawing and the encoder sets the pace.
 struct FrameProgress {
     // Every frame of the run, before begin. scene 1..12: that scene alone draws at t
     // (the benchmark), 0: every scene whose window holds t (the show).
@@ -61,6 +62,9 @@ struct FrameProgress {
     Class classes[(sceneCount + 1) * 3];
     const char* what = "";
     int workers = 1;  // processes drawing at once: the scenes' costs are one process's
+    // The one encoder the pictures go to, if any: its ms per frame and the CPUs it keeps
+    // busy, which the workers do not have.
+    double encoderMs = 0.0, encoderCpus = 0.0;
     long total = 0, done = 0, pictures = 0;
     double pixelScale = 1.0;
     double started = 0.0, lastShown = 0.0;
@@ -105,6 +109,8 @@ struct FrameRun {
     size_t heldBytes = 0;         // what the mode keeps in the capture while it runs
     int workers = 0;              // chosen by chooseWorkersFor (0: not yet)
     int encoderThreads = 0;       // chosen with them (0: the encoder's own choice)
+    double encoderMs = 0.0;       // the encoder's cost, for the estimate (FrameProgress)
+    double encoderCpus = 0.0;
 };
 
 // Receives wanted frame k, drawn at t ms, in the run's format; returns false to stop the

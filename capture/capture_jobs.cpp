@@ -424,10 +424,12 @@ bool drawFramesInWorkers(const Options& o, const FrameRun& run, int workers,
     }
     if (!started) say("cannot start %d workers: %s", workers, std::strerror(errno));
 
-    bool ok = started && (!ready || ready());
-    // One progress line for all: frames count as they arrive here, in order.
+    // One progress line for all: frames count as they arrive here, in order. The
+    // estimate comes first, at once: what ready() does may take seconds.
     FrameProgress progress;
     progress.workers = workers;
+    progress.encoderMs = run.encoderMs;
+    progress.encoderCpus = run.encoderCpus;
     long total = 0;
     for (const Chunk& c : plan.chunks) {
         for (int64_t k = c.first; k <= c.last; k++, total++) {
@@ -435,6 +437,7 @@ bool drawFramesInWorkers(const Options& o, const FrameRun& run, int workers,
         }
     }
     progress.begin(run.label, total, o.width, o.height);
+    bool ok = started && (!ready || ready());
     double previous = nowSeconds();
     Helper* dead = nullptr;  // the worker whose notes ended early
     for (size_t c = 0; ok && c < plan.chunks.size(); c++) {

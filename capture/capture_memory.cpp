@@ -7,7 +7,9 @@
 // buffers, the frame read back and converted). x264 ("veryfast", ffmpeg's default
 // threads) took 143, 488 and 1889 MB at the first three sizes, and 98, 205 and 516 MB
 // with three, three and one thread(s): its frames in flight grow with its threads.
-// libvpx-vp9 took 212 and 345 MB at the first two, nearly whatever its threads. At
+// SVT-AV1 (webm; measured apart, from raw frames in a file, resident) took 1.34 and
+// 3.48 GB at 1280x960 and 2880x2160 with its own choice of processors, and 0.75 and
+// 1.65 GB at 2880x2160 with one and four (its lp; it ignores ffmpeg's -threads). At
 // 8192x6144 x264 with one thread took 4.8 GB, fed RGB frames by one process: ffmpeg
 // also queues eight frames from the pipe (1.2 GB of them there).
 #include "capture/capture_memory.h"
@@ -122,8 +124,13 @@ size_t encoderBytes(Encoder encoder, int width, int height, int threads, bool rg
     switch (encoder) {
         case Encoder::x264:
             return 100 * MB + px * (60 + 15 * (size_t)std::max(1, threads)) + queue;
-        case Encoder::vp9:
-            return 200 * MB + px * 160 + queue;
+        case Encoder::svtav1: {
+            // Measured at 1280x960 and 2880x2160: 1.34 and 3.48 GB with its own choice of
+            // processors, 0.75 and 1.65 GB at 2880x2160 with one and four.
+            size_t own = 700 * MB + px * 460;
+            if (threads == 0) return own + queue;
+            return std::min(own, 150 * MB + px * (70 + 50 * (size_t)threads)) + queue;
+        }
         default:
             return 0;
     }
@@ -170,7 +177,7 @@ WorkerChoice chooseWorkers(const RunNeeds& needs, int wanted, size_t available,
     // The most encoder threads whose encoder fits in room (0: its own choice fits; 1 when
     // not even one does).
     auto threadsWithin = [&](size_t room, bool rgbFrames) {
-        if (needs.encoder != Encoder::x264 || encoder(0, rgbFrames) <= room) return 0;
+        if (needs.encoder == Encoder::none || encoder(0, rgbFrames) <= room) return 0;
         int t = autoThreads - 1;
         while (t > 1 && encoder(t, rgbFrames) > room) t--;
         return std::max(1, t);

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 // The encoder of a video, whose memory grows with the frame size and its threads.
-enum class Encoder { none, x264, vp9 };
+enum class Encoder { none, x264, svtav1 };
 
 // What one run needs besides its workers' count.
 struct RunNeeds {
@@ -22,7 +22,7 @@ struct RunNeeds {
 
 // The measured figures, in bytes: a process that draws at that size (a worker without
 // its ring, the checkpoint pass, or the capture drawing alone), the capture's own start,
-// the encoder with threads threads (x264; vp9 takes what it takes), fed yuv420p frames
+// the encoder with threads threads (0: its own choice), fed yuv420p frames
 // by workers or RGB frames by one process.
 size_t rendererBytes(int width, int height);
 size_t captureBaseBytes();

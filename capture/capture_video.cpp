@@ -239,31 +239,90 @@ std::string firstLines(const std::string& path, int n) {
     return out;
 }
 
+// ---------------------------------------------------------------------------------------
+// The encoders
+
+// The encoder of each kind of file and what it costs: x264 for mp4 and mkv, SVT-AV1
+// for webm. VP9, the other webm codec, spreads over few CPUs (two or three at 1280x960
+// with row multithreading, tile columns and its fastest realtime setting, at 25 to 33
+// frames/s on the show's busiest scenes) and wrote twice the bytes for the same
+// quality; SVT-AV1 at preset 10 keeps seven to eleven CPUs busy and encoded the same
+// frames as fast as x264 or faster, in about the same bytes at a higher quality. The
+// costs start the estimate of a run: x264's from whole-show runs at 640x480 and
+// 1280x960 with 15 workers (23 s and 48 s), "superfast"'s and SVT-AV1's scaled from them
+// by their speed on the same frames, measured on a 15-core machine.
+struct VideoEncoder {
+    const char* extension;
+    const char* container;  // ffmpeg's name of it
+    Encoder kind;
+    // Its wall time per frame, when it has the CPUs it wants: fixed plus per million
+    // pixels (at large sizes: below), and how many CPUs it keeps busy.
+    double fixedMs, msPerMegapixel, largeMsPerMegapixel, cpus;
+};
+
+constexpr VideoEncoder encoders[] = {
+    {".mp4", "mp4", Encoder::x264, 1.0, 1.83, 1.1, 2.5},
+    {".mkv", "matroska", Encoder::x264, 1.0, 1.83, 1.1, 2.5},
+    {".webm", "webm", Encoder::svtav1, 1.0, 1.9, 1.9, 7.5},
+};
+
+// Frames of this many pixels or more are large (2880x2160 is): x264 and SVT-AV1 take
+// other settings there, measured on 270 frames of scenes 9 to 11 at 2880x2160.
+constexpr long largeFramePixels = 2560L * 1920L;
+
+// What the encoder takes per frame of w x h, for the estimate.
+double encoderMs(const VideoEncoder& e, int w, int h) {
+    long pixels = (long)w * (long)h;
+    double perMegapixel = pixels >= largeFramePixels ? e.largeMsPerMegapixel : e.msPerMegapixel;
+    return e.fixedMs + perMegapixel * (double)pixels / 1e6;
+}
+
+const VideoEncoder* encoderFor(const std::string& file) {
+    for (const VideoEncoder& e : encoders) {
+        if (endsWith(file, e.extension)) return &e;
+    }
+    return nullptr;
+}
+
+
+// The encoder's arguments for frames of w x h, yuv420p throughout.
+// - x264's "veryfast" preset at crf 18: on the show's frames at 1280x960 a file the size
+//   of "faster"'s and within a tenth of "medium"'s, with the same quality, at about 1.25
+//   and 2.4 times their frames a second; the encoder is the limit with workers. On large
+//   frames "superfast": 1.6 to 2 times veryfast's frames a second, with a higher PSNR
+//   and SSIM (41.1 dB and 0.988 against 40.0 dB and 0.987) in a file 1.4 times the
+//   size; at crf 20 the file was 1.1 times the size and the quality a little lower.
+// - SVT-AV1's preset 10 at crf 32 (27 on large frames, where 32 fell below x264's
+//   quality); presets 11 and 12 were 1.1 and 1.7 times as fast but larger and worse.
+std::vector<std::string> encoderArguments(const VideoEncoder& e, int w, int h) {
+    bool large = (long)w * (long)h >= largeFramePixels;
+    std::vector<std::string> args;
+    if (std::strcmp(e.container, "webm") == 0) {
+        args = {"-c:v", "libsvtav1", "-preset", "10", "-crf", large ? "27" : "32",
+                "-pix_fmt", "yuv420p", "-c:a", "libopus", "-b:a", "160k", "-ar", "48000"};
+        return args;
+    }
+    args = {"-c:v", "libx264", "-preset", large ? "superfast" : "veryfast", "-crf", "18",
+            "-pix_fmt", "yuv420p"};
+    if (std::strcmp(e.container, "mp4") == 0) {
+        args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k", "-ar", "44100", "-movflags",
+                                 "+faststart"});
+    } else {
+        args.insert(args.end(), {"-c:a", "flac"});
+    }
+    return args;
+}
+
 }  // namespace
 
 int runVideo(const Options& o) {
-    std::vector<std::string> codec;
-    const char* container = nullptr;
-    // x264's "veryfast" preset at crf 18: on the show's frames a file the size of
-    // "faster"'s and within a tenth of "medium"'s, with the same PSNR (yuv420p's chroma
-    // decides it), at about 1.25 and 2.4 times their frames a second; the encoder is the
-    // limit with workers.
-    if (endsWith(o.file, ".mp4")) {
-        container = "mp4";
-        codec = {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p",
-                 "-c:a", "aac", "-b:a", "192k", "-ar", "44100", "-movflags", "+faststart"};
-    } else if (endsWith(o.file, ".webm")) {
-        container = "webm";
-        codec = {"-c:v", "libvpx-vp9", "-crf", "24", "-b:v", "0", "-row-mt", "1", "-pix_fmt",
-                 "yuv420p", "-c:a", "libopus", "-b:a", "160k", "-ar", "48000"};
-    } else if (endsWith(o.file, ".mkv")) {
-        container = "matroska";
-        codec = {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p",
-                 "-c:a", "flac"};
-    } else {
+    const VideoEncoder* encoder = encoderFor(o.file);
+    if (encoder == nullptr) {
         say("%s: the video must be a .mp4, .webm or .mkv file", o.file.c_str());
         return 2;
     }
+    const char* container = encoder->container;
+    std::vector<std::string> codec = encoderArguments(*encoder, o.width, o.height);
     if (!canWriteOutput(o.file, "--video")) return 2;
     std::string ffmpeg = findOnPath("ffmpeg");
     if (ffmpeg.empty()) {
@@ -297,11 +356,13 @@ int runVideo(const Options& o) {
     run.wanted.assign(last + 1, 0);
     for (int64_t k = first; k <= last; k++) run.wanted[k] = 1;
     run.label = "video";
-    run.encoder = container == std::string("webm") ? Encoder::vp9 : Encoder::x264;
+    run.encoder = encoder->kind;
     // The mixed sound, twice while it is converted.
     run.heldBytes = (size_t)((last + 1) * audioRate / o.fps) * 8;
     if (!chooseWorkersFor(o, run)) return 1;
     run.format = run.workers > 1 ? FrameFormat::yuv420 : FrameFormat::rgb;
+    run.encoderMs = encoderMs(*encoder, o.width, o.height);
+    run.encoderCpus = encoder->cpus;
 
     // The sound is mixed and the encoder started once the workers (if any) are on their
     // way, so that they draw their first frames meanwhile.
@@ -352,7 +413,11 @@ int runVideo(const Options& o) {
                                          std::to_string(o.fps), "-i", "pipe:0", "-i",
                                          "file:" + wav, "-map", "0:v", "-map", "1:a"};
         args.insert(args.end(), codec.begin(), codec.end());
-        if (run.encoderThreads > 0) {
+        // Fewer threads where memory is short: x264 takes ffmpeg's -threads, SVT-AV1 its
+        // own count of processors (it ignores -threads).
+        if (run.encoderThreads > 0 && run.encoder == Encoder::svtav1) {
+            args.insert(args.end(), {"-svtav1-params", "lp=" + std::to_string(run.encoderThreads)});
+        } else if (run.encoderThreads > 0) {
             args.insert(args.end(), {"-threads", std::to_string(run.encoderThreads)});
         }
         // ffmpeg's own conversion of RGB frames with the workers' scaler flags.
@@ -364,6 +429,9 @@ int runVideo(const Options& o) {
             close(logFd);
             return false;
         }
+        // SVT-AV1 writes its banner to standard error whatever ffmpeg's log level;
+        // at its own level 1 only its errors.
+        setenv("SVT_LOG", "1", 1);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);

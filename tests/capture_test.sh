@@ -199,17 +199,21 @@ program)
     ;;
 
 video)
-    # A five-second video: its duration, frame count and a sounding audio track. The
-    # module is a tiny one written here, beside a copy of the capture.
+    # A five-second video in each format: its duration, frame count and a sounding audio
+    # track, and the estimate as its first line. The module is a tiny one written here,
+    # beside a copy of the capture.
     need ffprobe ffmpeg sox
     mkdir "$work/bin"
     cp "$capture" "$work/bin/"
     "$build/tests/make_test_xm" tone "$work/bin/music.xm" || fail "cannot write the module"
-    for format in mp4 mkv; do
+    for format in mp4 mkv webm; do
         video=$work/five.$format
         "$work/bin/velmorashine-capture" --video "$video" --from 160000 --to 165000 \
             2>"$work/log" || fail "$format: $(cat "$work/log")"
         [ -z "$(ls -A "$work" | grep '\.part$')" ] || fail "$format: a partial file is left"
+        # The estimate comes first, before the sound is mixed.
+        head -n 1 "$work/log" | grep -q '^video: 300 frames to draw, about [0-9]* s$' ||
+            fail "$format: the first line is $(head -n 1 "$work/log")"
         frames=$(ffprobe -v error -count_frames -select_streams v:0 \
             -show_entries stream=nb_read_frames -of csv=p=0 "$video")
         duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$video")
@@ -322,7 +326,7 @@ full_disk)
     trap 'umount "$work/small"; rm -rf "$work"' EXIT
     # The first three fill the disk only in ffmpeg's last writes (each is 5 to 10 % larger
     # than the disk), the last one midway.
-    for video in v.mp4:0:10600 v.mkv:0:6900 v.webm:0:10000 v.mkv:30000:45000; do
+    for video in v.mp4:0:10600 v.mkv:0:6900 v.webm:0:10700 v.mkv:30000:45000; do
         IFS=: read -r name from to <<<"$video"
         TMPDIR=$work/tmp "$capture" --video "$work/small/$name" --from "$from" --to "$to" \
             2>"$work/stderr"

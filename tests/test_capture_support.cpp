@@ -71,7 +71,8 @@ TEST(CaptureMemory, ChosenRunsFitAndUseWhatFits) {
         {"8192x6144 stills", 8192, 6144, Encoder::none, 15, 20 * GB, 22},
         {"8192x6144 video", 8192, 6144, Encoder::x264, 15, 20 * GB, 22},
         {"8192x6144 video, one process", 8192, 6144, Encoder::x264, 1, 20 * GB, 22},
-        {"8192x6144 webm", 8192, 6144, Encoder::vp9, 15, 20 * GB, 22},
+        {"2880x2160 webm", 2880, 2160, Encoder::svtav1, 15, 20 * GB, 22},
+        {"8192x6144 webm", 8192, 6144, Encoder::svtav1, 15, 20 * GB, 22},
     };
     for (const MemoryCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -87,7 +88,7 @@ TEST(CaptureMemory, ChosenRunsFitAndUseWhatFits) {
         }
         if (w.encoderThreads > 0) {
             EXPECT_LT(w.encoderThreads, c.autoThreads);
-            EXPECT_EQ(c.encoder, Encoder::x264);
+            EXPECT_NE(c.encoder, Encoder::none);
         }
     }
 }
