@@ -1,10 +1,11 @@
 #!/bin/sh
-# Builds the web page into BUILD_DIR (default build-web/ beside web/): index.html,
-# velmorashine.js and velmorashine.wasm. Needs Debian's emscripten
-# (scripts/install-deps.sh --web).
+# Installs what is missing (scripts/install-deps.sh --web), then builds the web page
+# into BUILD_DIR (default build-web/ beside web/): index.html, velmorashine.js and
+# velmorashine.wasm.
 set -e
 cd "$(dirname "$0")/.."
 dir=${1:-build-web}
+scripts/install-deps.sh --web
 if ! command -v emcmake >/dev/null 2>&1; then
   echo "web/build.sh: emcmake not found; scripts/install-deps.sh --web installs emscripten" >&2
   exit 1
