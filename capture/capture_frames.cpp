@@ -49,6 +49,10 @@ constexpr double clearMs = 0.1;  // the base state and the clear of a frame
 constexpr double pictureMs = 3.7;
 // The CPU time of the rasteriser's work against its time in the table.
 constexpr double finishCpus = 3.0;
+// What a frame cost the workers of whole-show runs (15 workers, 15 CPUs, frames alone)
+// against the table's one process: 1.6 to 2.4 times as much (61 s, 78 s and 189 s at
+// 640x480, 1280x960 and 2880x2160, where the table gave 25, 48 and 115 s).
+constexpr double workerCpuFactor = 1.7;
 
 // The last scene drawing at t (0 when none does): it names the frame's class.
 int lastScene(int t) {
@@ -115,12 +119,15 @@ double FrameProgress::priorMs(int t, FrameKind kind, int scene) const {
     double picture = pictureMs * pixelScale;
     if (workers == 1) return std::max(render + finish + picture, encoderMs);
     // The table's rasteriser times are those of one process with a thread per CPU; in
-    // CPU time, which is what workers share, they cost more.
-    double ms = render + finish * finishCpus + picture;
+    // CPU time, which is what workers share with the encoder, they cost more. A frame
+    // takes the CPUs other programs leave for its drawing and its encoding, and at least
+    // the encoder's own time for it, which comes from whole-show runs.
+    double ms = (render + finish * finishCpus + picture) * workerCpuFactor;
     double cpus = (double)std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
     double free = std::clamp(cpus - busyCpus(), 1.0, cpus);
-    double parallel = std::clamp(free - encoderCpus, 1.0, (double)workers);
-    return std::max(ms / parallel, encoderMs * std::max(1.0, encoderCpus / free));
+    double parallel = std::min(free, (double)workers + encoderCpus);
+    return std::max((ms + encoderMs * encoderCpus) / parallel,
+                    encoderMs * std::max(1.0, encoderCpus / free));
 }
 
 int FrameProgress::classOf(int t, FrameKind kind, int scene) {
@@ -284,16 +291,6 @@ bool drawFramesHere(const Options& o, const FrameRun& run, const FrameSink& sink
 
 }  // namespace
 
-const std::vector<uint8_t>* frameInFormat(const Options& o, FrameFormat format,
-                                          const std::vector<uint8_t>& rgb,
-                                          std::vector<uint8_t>& encoded) {
-    bool ok = true;
-    if (format == FrameFormat::rgb) return &rgb;
-    if (format == FrameFormat::png) ok = encodePng(o.width, o.height, rgb.data(), encoded);
-    if (format == FrameFormat::yuv420) ok = convertToYuv420(o.width, o.height, rgb.data(), encoded);
-    return ok ? &encoded : nullptr;
-}
-
 bool stepFrame(const Options& o, int t, FrameKind kind, FrameFormat format, FrameBytes& bytes,
                const std::vector<uint8_t>** picture) {
     *picture = nullptr;
@@ -301,9 +298,23 @@ bool stepFrame(const Options& o, int t, FrameKind kind, FrameFormat format, Fram
     drawFrame(t);
     if (kind == FrameKind::unseen) drawIntoPicture();
     if (kind != FrameKind::picture) return true;
+    if (format == FrameFormat::yuv420) {
+        // Converted from the rows as GL holds them: no repacking to RGB and no turning.
+        readFrameBottomUp(o.width, o.height, bytes.rgb);
+        if (!convertBottomUpToYuv420(o.width, o.height, bytes.rgb.data(), bytes.encoded)) {
+            return false;
+        }
+        *picture = &bytes.encoded;
+        return true;
+    }
     readFrame(o.width, o.height, bytes.rgb);
-    *picture = frameInFormat(o, format, bytes.rgb, bytes.encoded);
-    return *picture != nullptr;
+    if (format == FrameFormat::rgb) {
+        *picture = &bytes.rgb;
+        return true;
+    }
+    if (!encodePng(o.width, o.height, bytes.rgb.data(), bytes.encoded)) return false;
+    *picture = &bytes.encoded;
+    return true;
 }
 
 bool drawFrames(const Options& o, const FrameRun& run, const FrameSink& sink,

@@ -81,12 +81,6 @@ struct FrameProgress {
 // bytes of a PNG file, or as a yuv420p frame (capture_yuv.h; a video with workers).
 enum class FrameFormat { rgb, png, yuv420 };
 
-// The frame read back as rgb, in format: rgb itself, or encoded, which holds it. Null
-// after a message when it cannot be encoded.
-const std::vector<uint8_t>* frameInFormat(const Options& o, FrameFormat format,
-                                          const std::vector<uint8_t>& rgb,
-                                          std::vector<uint8_t>& encoded);
-
 // Where a frame step reads a picture back to and encodes it, kept from frame to frame.
 struct FrameBytes {
     std::vector<uint8_t> rgb, encoded;

@@ -27,6 +27,15 @@ PFNGLBINDFRAMEBUFFERPROC bindFramebuffer = nullptr;
 std::vector<uint8_t> colourBuffer;  // OSMesa's own buffer; the show draws into a
                                     // framebuffer object instead
 
+// Whether a framebuffer's depth buffer still holds only the value of its last whole
+// clear (see __wrap_glClear).
+struct DepthState {
+    bool clean = false;  // a new renderbuffer's contents are undefined
+    GLfloat value = 0.0f;
+};
+DepthState pictureDepth, sinkDepth;
+DepthState* boundDepth = &pictureDepth;
+
 bool fromOsMesa(const char* symbol) {
     void* address = dlsym(RTLD_DEFAULT, symbol);
     Dl_info info;
@@ -124,26 +133,43 @@ bool createContext(int w, int h) {
 void destroyContext() {
     if (context != nullptr) OSMesaDestroyContext(context);
     context = nullptr;
+    pictureDepth = DepthState();
+    sinkDepth = DepthState();
+    boundDepth = &pictureDepth;
 }
 
 void drawIntoPicture() {
     bindFramebuffer(GL_FRAMEBUFFER, pictureFramebuffer);
+    boundDepth = &pictureDepth;
 }
 
 void drawIntoSink() {
     bindFramebuffer(GL_FRAMEBUFFER, sinkFramebuffer);
+    boundDepth = &sinkDepth;
 }
 
+namespace {
+// The rows as read, kept from frame to frame: a new buffer each frame cost its page
+// faults again (18 MB at 2880x2160).
+std::vector<uint8_t> rowsRead;
+}  // namespace
+
 void readFrame(int w, int h, std::vector<uint8_t>& rgb) {
-    std::vector<uint8_t> rows((size_t)w * (size_t)h * 3);
+    rowsRead.resize((size_t)w * (size_t)h * 3);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rows.data());
-    rgb.resize(rows.size());
+    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rowsRead.data());
+    rgb.resize(rowsRead.size());
     size_t stride = (size_t)w * 3;
     for (int y = 0; y < h; y++) {
-        std::memcpy(rgb.data() + (size_t)y * stride, rows.data() + (size_t)(h - 1 - y) * stride,
-                    stride);
+        std::memcpy(rgb.data() + (size_t)y * stride,
+                    rowsRead.data() + (size_t)(h - 1 - y) * stride, stride);
     }
+}
+
+void readFrameBottomUp(int w, int h, std::vector<uint8_t>& rgba) {
+    rgba.resize((size_t)w * (size_t)h * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
 }
 
 // Each glBegin..glEnd of the show is recorded here and drawn at glEnd as one glDrawArrays
@@ -202,9 +228,19 @@ struct Recording {
 Recording recording;
 bool compilingList = false;
 
+// GL writes depth only where a primitive is drawn with the depth test and depth writes
+// on.
+void noteDraw() {
+    if (!boundDepth->clean || !glIsEnabled(GL_DEPTH_TEST)) return;
+    GLboolean writes = GL_FALSE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &writes);
+    if (writes == GL_TRUE) boundDepth->clean = false;
+}
+
 void drawRecording() {
     const Recording& r = recording;
     if (r.vertices() == 0) return;
+    noteDraw();
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, GL_FLOAT, 0, r.positions.data());
     if (r.colour.set) {
@@ -219,7 +255,19 @@ void drawRecording() {
         glEnableClientState(GL_NORMAL_ARRAY);
         glNormalPointer(GL_FLOAT, 0, r.normal.values.data());
     }
-    glDrawArrays(r.mode, 0, (GLsizei)r.vertices());
+    // Separate points, lines, triangles and quads are drawn a few hundred vertices at a
+    // time. Mesa's primitive pipeline (which widens points and lines) resets a field of
+    // every vertex of the draw each time its small output buffer fills, so one draw of
+    // n vertices cost time in n squared: at 640x480 that loop took 12 % of the capture's
+    // CPU time. The same primitives in the same order give the same pixels.
+    GLsizei count = (GLsizei)r.vertices();
+    GLsizei batch = 0;
+    if (r.mode == GL_POINTS || r.mode == GL_LINES || r.mode == GL_QUADS) batch = 256;
+    if (r.mode == GL_TRIANGLES) batch = 255;
+    if (batch == 0) batch = count;
+    for (GLsizei first = 0; first < count; first += batch) {
+        glDrawArrays(r.mode, first, std::min(batch, count - first));
+    }
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
@@ -237,6 +285,36 @@ void __real_glVertex3f(GLfloat x, GLfloat y, GLfloat z);
 void __real_glColor4f(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha);
 void __real_glTexCoord2f(GLfloat s, GLfloat t);
 void __real_glNormal3f(GLfloat x, GLfloat y, GLfloat z);
+void __real_glClear(GLbitfield mask);
+void __real_glCallLists(GLsizei n, GLenum type, const GLvoid* lists);
+
+// Every frame clears colour and depth, but most scenes never turn the depth test on, and
+// clearing a 2880x2160 depth buffer costs about 15 ms of the rasteriser's CPU. A depth
+// buffer still holding its last clear's value is left as it is: the same bytes as a
+// clear would write. Only an unscissored clear with depth writes on counts as whole.
+void __wrap_glClear(GLbitfield mask) {
+    if ((mask & GL_DEPTH_BUFFER_BIT) != 0) {
+        GLfloat value = 0.0f;
+        GLboolean writes = GL_FALSE;
+        glGetFloatv(GL_DEPTH_CLEAR_VALUE, &value);
+        glGetBooleanv(GL_DEPTH_WRITEMASK, &writes);
+        bool whole = writes == GL_TRUE && !glIsEnabled(GL_SCISSOR_TEST);
+        DepthState& depth = *boundDepth;
+        if (whole && depth.clean && depth.value == value) {
+            mask &= ~(GLbitfield)GL_DEPTH_BUFFER_BIT;
+        } else if (whole) {
+            depth.clean = true;
+            depth.value = value;
+        } else if (writes == GL_TRUE) {
+            depth.clean = false;
+        }
+    }
+    if (mask != 0) __real_glClear(mask);
+}
+void __wrap_glCallLists(GLsizei n, GLenum type, const GLvoid* lists) {
+    noteDraw();
+    __real_glCallLists(n, type, lists);
+}
 
 void __wrap_glNewList(GLuint list, GLenum mode) {
     compilingList = true;

@@ -21,3 +21,6 @@ void drawIntoSink();
 
 // The frame as RGB rows from the top.
 void readFrame(int w, int h, std::vector<uint8_t>& rgb);
+// The frame as GL holds it: RGBA rows from the bottom (alpha 255), read without
+// repacking or turning, which costs half the time of readFrame at large sizes.
+void readFrameBottomUp(int w, int h, std::vector<uint8_t>& rgba);

@@ -248,22 +248,23 @@ std::string firstLines(const std::string& path, int n) {
 // frames/s on the show's busiest scenes) and wrote twice the bytes for the same
 // quality; SVT-AV1 at preset 10 keeps seven to eleven CPUs busy and encoded the same
 // frames as fast as x264 or faster, in about the same bytes at a higher quality. The
-// costs start the estimate of a run: x264's from whole-show runs at 640x480 and
-// 1280x960 with 15 workers (23 s and 48 s), "superfast"'s and SVT-AV1's scaled from them
-// by their speed on the same frames, measured on a 15-core machine.
+// costs start the estimate of a run. They are whole-show runs with 15 workers on a
+// 15-core machine, frames and encoder together: mp4 at 640x480, 1280x960 and 2880x2160
+// in 92 s, 170 s and 329 s, webm at 1280x960 in 288 s; webm at 2880x2160 is 2.4 times
+// x264's time there, the two encoders' ratio on the same frames.
 struct VideoEncoder {
     const char* extension;
     const char* container;  // ffmpeg's name of it
     Encoder kind;
-    // Its wall time per frame, when it has the CPUs it wants: fixed plus per million
-    // pixels (at large sizes: below), and how many CPUs it keeps busy.
+    // Its wall time per frame in such a run: fixed plus per million pixels (at large
+    // sizes: below), and how many CPUs it keeps busy.
     double fixedMs, msPerMegapixel, largeMsPerMegapixel, cpus;
 };
 
 constexpr VideoEncoder encoders[] = {
-    {".mp4", "mp4", Encoder::x264, 1.0, 1.83, 1.1, 2.5},
-    {".mkv", "matroska", Encoder::x264, 1.0, 1.83, 1.1, 2.5},
-    {".webm", "webm", Encoder::svtav1, 1.0, 1.9, 1.9, 7.5},
+    {".mp4", "mp4", Encoder::x264, 4.4, 5.75, 2.9, 3.0},
+    {".mkv", "matroska", Encoder::x264, 4.4, 5.75, 2.9, 3.0},
+    {".webm", "webm", Encoder::svtav1, 0.0, 15.9, 8.6, 7.5},
 };
 
 // Frames of this many pixels or more are large (2880x2160 is): x264 and SVT-AV1 take
@@ -289,21 +290,26 @@ const VideoEncoder* encoderFor(const std::string& file) {
 // - x264's "veryfast" preset at crf 18: on the show's frames at 1280x960 a file the size
 //   of "faster"'s and within a tenth of "medium"'s, with the same quality, at about 1.25
 //   and 2.4 times their frames a second; the encoder is the limit with workers. On large
-//   frames "superfast": 1.6 to 2 times veryfast's frames a second, with a higher PSNR
-//   and SSIM (41.1 dB and 0.988 against 40.0 dB and 0.987) in a file 1.4 times the
-//   size; at crf 20 the file was 1.1 times the size and the quality a little lower.
-// - SVT-AV1's preset 10 at crf 32 (27 on large frames, where 32 fell below x264's
-//   quality); presets 11 and 12 were 1.1 and 1.7 times as fast but larger and worse.
+//   frames "superfast". Both with a fixed pattern of B-frames (b-adapt 0): x264's choice
+//   of B-frames runs in one thread, which held "superfast" to 3.4 to 4.9 CPUs and 23 to
+//   45 frames/s at 2880x2160; without it x264 encoded the same frames 1.6 to 3 times as
+//   fast on 7 CPUs, in 0.7 to 0.9 times the CPU time, in 0.86 times the bytes at 1.2 dB
+//   less PSNR (39.9 dB, "veryfast"'s quality there, in 1.2 times its bytes). At
+//   1280x960 "veryfast" took 0.79 times the time, in 0.95 times the bytes at 0.2 dB less.
+// - SVT-AV1's preset 10 at crf 32; on large frames preset 12 at crf 29, where preset 10
+//   cost 4.6 times x264's CPU time a frame: 0.65 times preset 10's, with a PSNR of
+//   40.2 dB, above x264's, in 1.35 times x264's bytes.
 std::vector<std::string> encoderArguments(const VideoEncoder& e, int w, int h) {
     bool large = (long)w * (long)h >= largeFramePixels;
     std::vector<std::string> args;
     if (std::strcmp(e.container, "webm") == 0) {
-        args = {"-c:v", "libsvtav1", "-preset", "10", "-crf", large ? "27" : "32",
+        args = {"-c:v", "libsvtav1", "-preset", large ? "12" : "10", "-crf", large ? "29" : "32",
                 "-pix_fmt", "yuv420p", "-c:a", "libopus", "-b:a", "160k", "-ar", "48000"};
         return args;
     }
     args = {"-c:v", "libx264", "-preset", large ? "superfast" : "veryfast", "-crf", "18",
             "-pix_fmt", "yuv420p"};
+    args.insert(args.end(), {"-x264-params", "b-adapt=0"});
     if (std::strcmp(e.container, "mp4") == 0) {
         args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k", "-ar", "44100", "-movflags",
                                  "+faststart"});
@@ -429,6 +435,11 @@ int runVideo(const Options& o) {
             close(logFd);
             return false;
         }
+        // A 1 MiB pipe, the most an ordinary user may ask for by default: at 2880x2160
+        // the default 64 KiB one carried about 400 MB/s, less than the 560 MB/s of 60
+        // yuv420p frames a second, and 1 MiB 1.4 GB/s. Where it is refused the default
+        // one serves, only slower.
+        fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
         // SVT-AV1 writes its banner to standard error whatever ffmpeg's log level;
         // at its own level 1 only its errors.
         setenv("SVT_LOG", "1", 1);

@@ -15,3 +15,5 @@ size_t yuv420Bytes(int w, int h);
 
 // rgb: w x h RGB rows from the top. False after a message when libswscale cannot.
 bool convertToYuv420(int w, int h, const uint8_t* rgb, std::vector<uint8_t>& yuv);
+// The same bytes from readFrameBottomUp's RGBA rows from the bottom (alpha unread).
+bool convertBottomUpToYuv420(int w, int h, const uint8_t* rgba, std::vector<uint8_t>& yuv);

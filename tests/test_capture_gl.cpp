@@ -1,9 +1,11 @@
 // The capture's primitive recorder (capture/capture_gl.cpp) against Mesa's own immediate
 // mode, in OSMesa contexts: the same pixels for the attribute patterns the show uses,
-// and the same pixels whatever Mesa's immediate-mode buffer holds from before.
+// and the same pixels whatever Mesa's immediate-mode buffer holds from before. And its
+// glClear, which leaves an untouched depth buffer alone, against GL's own.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "capture/capture_gl.h"
@@ -21,6 +23,8 @@ void __wrap_glVertex3f(GLfloat x, GLfloat y, GLfloat z);
 void __wrap_glColor4f(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha);
 void __wrap_glTexCoord2f(GLfloat s, GLfloat t);
 void __wrap_glNormal3f(GLfloat x, GLfloat y, GLfloat z);
+void __real_glClear(GLbitfield mask);
+void __wrap_glClear(GLbitfield mask);
 }
 
 namespace {
@@ -215,4 +219,117 @@ TEST(CaptureRecorder, DrawsEveryPointWhateverImmediateModeDrewBefore) {
         EXPECT_EQ(drawn, points);
     }
     destroyContext();
+}
+
+namespace {
+
+// A square over the middle of the frame at depth z (-1 near .. 1 far), drawn through the
+// recorder: with the depth test on and writing depth, or with it off. A probe is tested
+// against depth but writes none.
+enum class Depth { written, off, probe };
+void square(float z, float grey, Depth depth) {
+    if (depth != Depth::off) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
+    if (depth == Depth::probe) glDepthMask(GL_FALSE);
+    __wrap_glColor4f(grey, grey, grey, 1.0f);
+    __wrap_glBegin(GL_QUADS);
+    __wrap_glVertex3f(200.0f, 140.0f, -z);  // glOrtho's z runs the other way
+    __wrap_glVertex3f(440.0f, 140.0f, -z);
+    __wrap_glVertex3f(440.0f, 340.0f, -z);
+    __wrap_glVertex3f(200.0f, 340.0f, -z);
+    __wrap_glEnd();
+    glDepthMask(GL_TRUE);
+    glDisable(GL_DEPTH_TEST);
+}
+
+// Frames that write depth in every way the show can (a primitive, a display list, the
+// other framebuffer), or clear it in part, or not at all, each cleared and then probed
+// with a far square, which shows whether the clear left a near depth behind. clear is
+// GL's own glClear or the capture's; every frame's picture is kept, and last one probed
+// after a depth write and no depth clear, to show that the probe sees it.
+std::vector<std::vector<uint8_t>> depthFrames(void (*clear)(GLbitfield)) {
+    freshContext();
+    GLuint list = glGenLists(1);
+    glNewList(list, GL_COMPILE);
+    __real_glBegin(GL_QUADS);
+    __real_glVertex3f(220.0f, 160.0f, 0.5f);
+    __real_glVertex3f(420.0f, 160.0f, 0.5f);
+    __real_glVertex3f(420.0f, 320.0f, 0.5f);
+    __real_glVertex3f(220.0f, 320.0f, 0.5f);
+    __real_glEnd();
+    glEndList();
+    auto near = [](Depth depth) { square(-0.5f, 0.2f, depth); };
+    std::vector<std::function<void()>> frames = {
+        [&] { near(Depth::written); },
+        [&] {},                     // the clear after a depth write must happen
+        [&] {},                     // one after nothing may be left out
+        [&] { near(Depth::off); },  // no depth test, no depth written
+        [&] {                       // a display list writes depth too
+            glEnable(GL_DEPTH_TEST);
+            glListBase(list);
+            const GLubyte zero = 0;
+            glCallLists(1, GL_UNSIGNED_BYTE, &zero);
+            glDisable(GL_DEPTH_TEST);
+        },
+        [&] {},
+        [&] {                       // the one-pixel sink keeps its own depth
+            drawIntoSink();
+            clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            near(Depth::written);
+            drawIntoPicture();
+        },
+        [&] {
+            near(Depth::written);
+            drawIntoSink();
+            clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            drawIntoPicture();
+        },
+        [&] { glClearDepth(0.25); },  // another clear value
+        [&] { glClearDepth(1.0); },
+        [&] {                         // a clear with depth writes off clears no depth
+            near(Depth::written);
+            glDepthMask(GL_FALSE);
+            clear(GL_DEPTH_BUFFER_BIT);
+            glDepthMask(GL_TRUE);
+        },
+        [&] {                         // nor does a scissored one clear all of it
+            near(Depth::written);
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(0, 0, 300, 480);
+            clear(GL_DEPTH_BUFFER_BIT);
+            glDisable(GL_SCISSOR_TEST);
+        },
+        [&] {},
+    };
+    std::vector<std::vector<uint8_t>> pictures;
+    for (const auto& before : frames) {
+        before();
+        clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        square(0.5f, 0.6f, Depth::probe);
+        pictures.push_back(picture());
+    }
+    near(Depth::written);
+    clear(GL_COLOR_BUFFER_BIT);
+    square(0.5f, 0.6f, Depth::probe);
+    pictures.push_back(picture());
+    glDeleteLists(list, 1);
+    destroyContext();
+    return pictures;
+}
+
+}  // namespace
+
+TEST(CaptureRecorder, ClearsDepthWhereGlWouldHaveSomethingToClear) {
+    std::vector<std::vector<uint8_t>> expected = depthFrames(__real_glClear);
+    std::vector<std::vector<uint8_t>> got = depthFrames(__wrap_glClear);
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t k = 0; k < got.size(); k++) {
+        EXPECT_TRUE(got[k] == expected[k]) << "frame " << k;
+    }
+    EXPECT_NE(expected.back(), expected[0]) << "the probe does not see a depth left behind";
+    EXPECT_NE(expected[8], expected[9]) << "the probe does not see the clear value";
 }

@@ -1,7 +1,8 @@
 // The capture's way from the framebuffer to its files, with a small asymmetric pattern
 // of distinct colours at known pixels (a flip, a mirror or a channel swap shows at once):
 // read back by readFrame (rows from the top), encoded as PNG and decoded again, and
-// converted to the yuv420p frames the encoder takes.
+// converted to the yuv420p frames the encoder takes, from those rows and from the rows
+// as GL holds them.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 #include <png.h>
@@ -124,3 +125,14 @@ TEST_F(Readback, Yuv420KeepsEveryBlockInItsPlace) {
 }
 
 }  // namespace
+
+TEST_F(Readback, Yuv420FromTheRowsAsGlHoldsThemIsTheSame) {
+    std::vector<uint8_t> fromRows, rgba, fromBottomUp;
+    ASSERT_TRUE(convertToYuv420(W, H, rgb.data(), fromRows));
+    readFrameBottomUp(W, H, rgba);
+    ASSERT_EQ(rgba.size(), (size_t)W * H * 4);
+    EXPECT_EQ(rgba[0], 255) << "the lower left pixel is red";
+    EXPECT_EQ(rgba[1], 0);
+    ASSERT_TRUE(convertBottomUpToYuv420(W, H, rgba.data(), fromBottomUp));
+    EXPECT_EQ(fromBottomUp, fromRows);
+}
