@@ -250,8 +250,8 @@ std::string firstLines(const std::string& path, int n) {
 // frames as fast as x264 or faster, in about the same bytes at a higher quality. The
 // costs start the estimate of a run. They are whole-show runs with 15 workers on a
 // 15-core machine, frames and encoder together: mp4 at 640x480, 1280x960 and 2880x2160
-// in 92 s, 170 s and 329 s, webm at 1280x960 in 288 s; webm at 2880x2160 is 2.4 times
-// x264's time there, the two encoders' ratio on the same frames.
+// in 92 s, 170 s and 329 s, webm at 640x480 and 1280x960 in 150 s and 288 s; webm at
+// 2880x2160 is 2.4 times x264's time there, the two encoders' ratio on the same frames.
 struct VideoEncoder {
     const char* extension;
     const char* container;  // ffmpeg's name of it
@@ -264,7 +264,7 @@ struct VideoEncoder {
 constexpr VideoEncoder encoders[] = {
     {".mp4", "mp4", Encoder::x264, 4.4, 5.75, 2.9, 3.0},
     {".mkv", "matroska", Encoder::x264, 4.4, 5.75, 2.9, 3.0},
-    {".webm", "webm", Encoder::svtav1, 0.0, 15.9, 8.6, 7.5},
+    {".webm", "webm", Encoder::svtav1, 7.1, 10.2, 7.5, 7.5},
 };
 
 // Frames of this many pixels or more are large (2880x2160 is): x264 and SVT-AV1 take
