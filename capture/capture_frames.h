@@ -83,7 +83,9 @@ enum class FrameFormat { rgb, png, yuv420 };
 
 // Where a frame step reads a picture back to and encodes it, kept from frame to frame.
 struct FrameBytes {
-    std::vector<uint8_t> rgb, encoded;
+    std::vector<uint8_t> rgb;      // the rows read: RGB from the top, or for yuv420 RGBA
+                                   // rows as GL holds them (from the bottom)
+    std::vector<uint8_t> encoded;  // the PNG or the yuv420p frame
 };
 // One frame of a run at t, the step of the one-process loop and of the workers alike:
 // drawn as kind (an unseen frame into the one-pixel framebuffer); a picture then read

@@ -249,9 +249,10 @@ std::string firstLines(const std::string& path, int n) {
 // quality; SVT-AV1 at preset 10 keeps seven to eleven CPUs busy and encoded the same
 // frames as fast as x264 or faster, in about the same bytes at a higher quality. The
 // costs start the estimate of a run. They are whole-show runs with 15 workers on a
-// 15-core machine, frames and encoder together: mp4 at 640x480, 1280x960 and 2880x2160
-// in 92 s, 170 s and 329 s, webm at 640x480 and 1280x960 in 150 s and 288 s; webm at
-// 2880x2160 is 2.4 times x264's time there, the two encoders' ratio on the same frames.
+// 15-core machine, frames and encoder together: mp4 at 640x480 and 2880x2160 in 92 s
+// and 329 s, at 1280x960 214 s before b-adapt 0 (170 s with its measured 0.79), webm at
+// 640x480 and 1280x960 in 150 s and 288 s; webm at 2880x2160 is 2.4 times x264's time
+// there, the two encoders' ratio on the same frames.
 struct VideoEncoder {
     const char* extension;
     const char* container;  // ffmpeg's name of it
