@@ -249,10 +249,10 @@ std::string firstLines(const std::string& path, int n) {
 // quality; SVT-AV1 at preset 10 keeps seven to eleven CPUs busy and encoded the same
 // frames as fast as x264 or faster, in about the same bytes at a higher quality. The
 // costs start the estimate of a run. They are whole-show runs with 15 workers on a
-// 15-core machine, frames and encoder together: mp4 at 640x480 and 2880x2160 in 92 s
-// and 329 s, at 1280x960 214 s before b-adapt 0 (170 s with its measured 0.79), webm at
-// 640x480 and 1280x960 in 150 s and 288 s; webm at 2880x2160 is 2.4 times x264's time
-// there, the two encoders' ratio on the same frames.
+// 15-core machine, frames and encoder together: mp4 at 640x480 in 92 s, at 1280x960 214
+// s before b-adapt 0 (170 s with its measured 0.79), at 2880x2160 240 s ("ultrafast",
+// below), webm at 640x480 and 1280x960 in 150 s and 288 s; webm at 2880x2160 costs 6.4
+// times the CPU time of x264's "ultrafast" on the same frames.
 struct VideoEncoder {
     const char* extension;
     const char* container;  // ffmpeg's name of it
@@ -263,8 +263,8 @@ struct VideoEncoder {
 };
 
 constexpr VideoEncoder encoders[] = {
-    {".mp4", "mp4", Encoder::x264, 4.4, 5.75, 2.9, 3.0},
-    {".mkv", "matroska", Encoder::x264, 4.4, 5.75, 2.9, 3.0},
+    {".mp4", "mp4", Encoder::x264, 4.4, 5.75, 1.6, 3.0},
+    {".mkv", "matroska", Encoder::x264, 4.4, 5.75, 1.6, 3.0},
     {".webm", "webm", Encoder::svtav1, 7.1, 10.2, 7.5, 7.5},
 };
 
@@ -290,13 +290,20 @@ const VideoEncoder* encoderFor(const std::string& file) {
 // The encoder's arguments for frames of w x h, yuv420p throughout.
 // - x264's "veryfast" preset at crf 18: on the show's frames at 1280x960 a file the size
 //   of "faster"'s and within a tenth of "medium"'s, with the same quality, at about 1.25
-//   and 2.4 times their frames a second; the encoder is the limit with workers. On large
-//   frames "superfast". Both with a fixed pattern of B-frames (b-adapt 0): x264's choice
-//   of B-frames runs in one thread, which held "superfast" to 3.4 to 4.9 CPUs and 23 to
-//   45 frames/s at 2880x2160; without it x264 encoded the same frames 1.6 to 3 times as
-//   fast on 7 CPUs, in 0.7 to 0.9 times the CPU time, in 0.86 times the bytes at 1.2 dB
-//   less PSNR (39.9 dB, "veryfast"'s quality there, in 1.2 times its bytes). At
-//   1280x960 "veryfast" took 0.79 times the time, in 0.95 times the bytes at 0.2 dB less.
+//   and 2.4 times their frames a second; the encoder is the limit with workers. It has
+//   a fixed pattern of B-frames (b-adapt 0): x264's choice of B-frames runs in one
+//   thread; without it "veryfast" took 0.79 times the time at 1280x960, in 0.95 times
+//   the bytes at 0.2 dB less PSNR.
+// - On large frames "ultrafast" at a constant quantiser of 24. ffmpeg hands every frame
+//   to x264 in one thread, and there x264's rate control for crf also makes a quarter-
+//   size copy of the frame: with 15 workers drawing beside it that thread was the limit,
+//   at 45 frames/s. On 270 of the busiest frames at 2880x2160 "superfast" at crf 18 took
+//   27 to 32 CPU-s and 3.4 to 4.6 s in that thread, for 59.0 MB at 39.85 dB PSNR and an
+//   SSIM of 0.9864; "ultrafast" at qp 24 12 CPU-s and 1.8 to 2.4 s, for 112.9 MB at
+//   42.31 dB and 0.9873 (at crf 18: 15.8 CPU-s, 2.7 to 3.2 s, 111.2 MB, 41.98 dB;
+//   "superfast" at qp 26: 25 CPU-s, 2.1 s, 64.6 MB, 41.07 dB). The whole show at that
+//   size then fits in its own length on this machine, in 1.7 times the bytes at a
+//   higher quality.
 // - SVT-AV1's preset 10 at crf 32; on large frames preset 12 at crf 29, where preset 10
 //   cost 4.6 times x264's CPU time a frame: 0.65 times preset 10's, with a PSNR of
 //   40.2 dB, above x264's, in 1.35 times x264's bytes.
@@ -308,9 +315,12 @@ std::vector<std::string> encoderArguments(const VideoEncoder& e, int w, int h) {
                 "-pix_fmt", "yuv420p", "-c:a", "libopus", "-b:a", "160k", "-ar", "48000"};
         return args;
     }
-    args = {"-c:v", "libx264", "-preset", large ? "superfast" : "veryfast", "-crf", "18",
-            "-pix_fmt", "yuv420p"};
-    args.insert(args.end(), {"-x264-params", "b-adapt=0"});
+    if (large) {
+        args = {"-c:v", "libx264", "-preset", "ultrafast", "-qp", "24", "-pix_fmt", "yuv420p"};
+    } else {
+        args = {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p",
+                "-x264-params", "b-adapt=0"};
+    }
     if (std::strcmp(e.container, "mp4") == 0) {
         args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k", "-ar", "44100", "-movflags",
                                  "+faststart"});
