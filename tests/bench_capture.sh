@@ -5,7 +5,10 @@
 #   webm: wall time, the file's size, its quality (PSNR and SSIM of the decoded video
 #   against the frames as the encoder got them, by ffmpeg), the peak memory of the
 #   capture and everything it started (the sum of their proportional set sizes, read
-#   from /proc every half second), and the capture's first estimate against the time;
+#   from /proc every half second), the capture's first estimate against the time (for
+#   the frames alone it is the estimate of mkv, whose encoder the stand-in replaces) and
+#   the share of the machine's time its host took meanwhile (steal: a virtual machine's
+#   runs vary with it);
 # - at the first size also mp4 with --jobs 1: the speed-up, and whether the two videos
 #   decode to the same frames and sound.
 #   bench_capture.sh CAPTURE [SIZE...]
@@ -50,11 +53,12 @@ tree() {
     for child in $(pgrep -P "$1"); do tree "$child"; done
 }
 
-# Runs one capture with its standard error in $log; sets $seconds (wall time), $peak (MB)
-# and $estimate (seconds, from the first progress line).
+# Runs one capture with its standard error in $log; sets $seconds (wall time), $peak (MB),
+# $estimate (seconds, from the first progress line) and $steal (per cent).
 timed_capture() {
-    local start end pid status sum pss
+    local start end pid status sum pss before after
     peak=0
+    read -r -a before </proc/stat
     start=$(date +%s.%N)
     "$capture" "$@" 2>"$log" &
     pid=$!
@@ -73,6 +77,10 @@ timed_capture() {
     running=""
     end=$(date +%s.%N)
     seconds=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", b - a }')
+    # The share of the CPUs' time the virtual machine's host took (steal) during the run.
+    read -r -a after </proc/stat
+    steal=$(awk -v a="${before[*]}" -v b="${after[*]}" 'BEGIN { n = split(a, x); split(b, y)
+        for (i = 2; i <= 9; i++) t += y[i] - x[i]; printf "%.0f", (t > 0 ? 100 * (y[9] - x[9]) / t : 0) }')
     peak=$((peak / 1024))
     # "about 16 s", "about 2 min 16 s", "about 6 min"
     estimate=$(grep -m 1 'to draw.*, about' "$log" | sed 's/.*about //' |
@@ -92,9 +100,12 @@ row() {
     fi
     local bytes="-"
     [ "$file" != - ] && bytes=$(awk -v b="$(stat -c %s "$file")" 'BEGIN { printf "%.1f MB", b / 1e6 }')
-    printf "%-22s %8s s %10s %8s MB   estimate %6s s (%3.0f %%)   %s\n" "$label" "$seconds" \
-        "$bytes" "$peak" "$estimate" "$(awk -v e="$estimate" -v s="$seconds" 'BEGIN { print 100 * e / s }')" \
-        "load $(cut -d' ' -f1 /proc/loadavg)"
+    local against
+    against=$(awk -v e="$estimate" -v s="$seconds" 'BEGIN { printf "(%3.0f %%)", 100 * e / s }')
+    # The capture estimates its encoder too, which the stand-in of "frames alone" is not.
+    [ "$file" = - ] && against="(of mkv)"
+    printf "%-22s %8s s %10s %8s MB   estimate %6s s %-8s  host %2s %%  %s\n" "$label" "$seconds" \
+        "$bytes" "$peak" "$estimate" "$against" "$steal" "load $(cut -d' ' -f1 /proc/loadavg)"
 }
 
 # PSNR and SSIM of each video against the frames, drawn once more into a named pipe.
