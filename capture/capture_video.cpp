@@ -248,11 +248,10 @@ std::string firstLines(const std::string& path, int n) {
 // frames/s on the show's busiest scenes) and wrote twice the bytes for the same
 // quality; SVT-AV1 at preset 10 keeps seven to eleven CPUs busy and encoded the same
 // frames as fast as x264 or faster, in about the same bytes at a higher quality. The
-// costs start the estimate of a run. They are whole-show runs with 15 workers on a
-// 15-core machine, frames and encoder together: mp4 at 640x480 in 92 s, at 1280x960 214
-// s before b-adapt 0 (170 s with its measured 0.79), at 2880x2160 240 s ("ultrafast",
-// below), webm at 640x480 and 1280x960 in 150 s and 288 s; webm at 2880x2160 costs 6.4
-// times the CPU time of x264's "ultrafast" on the same frames.
+// costs start the estimate of a run. They come from whole-show runs with 15 workers on
+// a 15-core machine, frames and encoder together: mp4 at 640x480 in 78 to 92 s, at
+// 1280x960 in 115 to 218 s (mkv and mp4 of one benchmark run), at 2880x2160 in 214 to
+// 291 s ("ultrafast", below); webm at the three sizes in 118, 150 and 389 s.
 struct VideoEncoder {
     const char* extension;
     const char* container;  // ffmpeg's name of it
@@ -265,7 +264,7 @@ struct VideoEncoder {
 constexpr VideoEncoder encoders[] = {
     {".mp4", "mp4", Encoder::x264, 4.4, 5.75, 1.6, 3.0},
     {".mkv", "matroska", Encoder::x264, 4.4, 5.75, 1.6, 3.0},
-    {".webm", "webm", Encoder::svtav1, 7.1, 10.2, 7.5, 7.5},
+    {".webm", "webm", Encoder::svtav1, 6.0, 4.0, 3.0, 7.5},
 };
 
 // Frames of this many pixels or more are large (2880x2160 is): x264 and SVT-AV1 take
