@@ -301,11 +301,11 @@ const VideoEncoder* encoderFor(const std::string& file) {
 //   SSIM of 0.9864; "ultrafast" at qp 24 12 CPU-s and 1.8 to 2.4 s, for 112.9 MB at
 //   42.31 dB and 0.9873 (at crf 18: 15.8 CPU-s, 2.7 to 3.2 s, 111.2 MB, 41.98 dB;
 //   "superfast" at qp 26: 25 CPU-s, 2.1 s, 64.6 MB, 41.07 dB). The whole show at that
-//   size then fits in its own length on this machine, in 1.7 times the bytes at a
+//   size then took 214 to 291 s here (286 to 380 s before), in 1.7 times the bytes at a
 //   higher quality.
-// - SVT-AV1's preset 10 at crf 32; on large frames preset 12 at crf 29, where preset 10
-//   cost 4.6 times x264's CPU time a frame: 0.65 times preset 10's, with a PSNR of
-//   40.2 dB, above x264's, in 1.35 times x264's bytes.
+// - SVT-AV1's preset 10 at crf 32; on large frames preset 12 at crf 29: on those 270
+//   frames 0.65 times preset 10's CPU time (77 CPU-s, 6.4 times x264's at qp 24), at
+//   40.2 dB PSNR (x264's: 42.3 dB) in 0.70 times x264's bytes.
 std::vector<std::string> encoderArguments(const VideoEncoder& e, int w, int h) {
     bool large = (long)w * (long)h >= largeFramePixels;
     std::vector<std::string> args;
