@@ -57,13 +57,6 @@ struct Chunk {
     int64_t last;
 };
 
-struct Plan {
-    std::vector<Chunk> chunks;
-    int chunkFrames = 0;
-    int ringFrames = 0;  // slots of a worker's ring
-    bool checkpoints = false;  // some chunk starts after a frame that others remember
-};
-
 // A chunk is about this many bytes of frames (fewer frames to a chunk at larger sizes);
 // each chunk costs its warm-up frames and one restore. A worker's ring holds three
 // chunks, so that a worker can draw on while this process waits for the chunks of the
@@ -74,6 +67,14 @@ constexpr size_t ringBytes = 32u << 20;
 constexpr int ringChunks = 3;
 constexpr int mostChunkFrames = 30;
 constexpr int fewestChunkFrames = 4;
+
+struct Plan {
+    std::vector<Chunk> chunks;
+    int chunkFrames = 0;
+    bool checkpoints = false;  // some chunk starts after a frame that others remember
+
+    int ringFrames() const { return ringChunks * chunkFrames; }  // slots of a worker's ring
+};
 
 // Exit statuses of the helpers beyond 0 and 1 (failed, after saying why): the pipe
 // from upstream ended, so another process failed first.
@@ -98,7 +99,6 @@ Plan makePlan(const Options& o, const FrameRun& run) {
     Plan plan;
     size_t frames = ringBytes / rgbBytes(o);
     plan.chunkFrames = (int)std::clamp<size_t>(frames, fewestChunkFrames, mostChunkFrames);
-    plan.ringFrames = ringChunks * plan.chunkFrames;
     int64_t firstHistory = -1;
     for (int64_t k = 0; k <= run.last; k++) {
         if (firstHistory < 0 && historyFrame((int)frameTime(k, o.fps))) firstHistory = k;
@@ -230,7 +230,7 @@ void shareTheMachine(int workers) {
     startShow(captureStart);
     StateBytes state;
     FrameBytes bytes;
-    int freeSlots = plan.ringFrames;
+    int freeSlots = plan.ringFrames();
     uint32_t slot = 0;
     for (size_t c = (size_t)index; c < plan.chunks.size(); c += (size_t)workers) {
         const Chunk& chunk = plan.chunks[c];
@@ -260,7 +260,7 @@ void shareTheMachine(int workers) {
             std::memcpy(ring + (size_t)slot * slotBytes, out->data(), out->size());
             FrameNote note = {k, slot, (uint32_t)out->size()};
             if (!writeAll(pipes.notes[1], &note, sizeof note)) _exit(upstreamEnded);
-            slot = (slot + 1) % (uint32_t)plan.ringFrames;
+            slot = (slot + 1) % (uint32_t)plan.ringFrames();
         }
     }
     _exit(0);
@@ -311,7 +311,7 @@ bool chooseWorkersFor(const Options& o, FrameRun& run) {
     RunNeeds needs;
     needs.width = o.width;
     needs.height = o.height;
-    needs.ringBytes = slotBytesFor(o, format) * (size_t)plan.ringFrames;
+    needs.ringBytes = slotBytesFor(o, format) * (size_t)plan.ringFrames();
     needs.captureBytes = run.heldBytes;
     needs.encoder = run.encoder;
     size_t available = availableMemory();
@@ -363,7 +363,7 @@ bool drawFramesInWorkers(const Options& o, const FrameRun& run, int workers,
                          const FrameSink& sink, const std::function<bool()>& ready) {
     Plan plan = makePlan(o, run);
     size_t slotBytes = slotBytesFor(o, run.format);
-    size_t workerBytes = slotBytes * (size_t)plan.ringFrames;
+    size_t workerBytes = slotBytes * (size_t)plan.ringFrames();
     size_t mapBytes = workerBytes * (size_t)workers;
     // Pages are taken only where frames are written.
     void* map = mmap(nullptr, mapBytes, PROT_READ | PROT_WRITE,
@@ -457,7 +457,7 @@ bool drawFramesInWorkers(const Options& o, const FrameRun& run, int workers,
                 ok = false;
                 break;
             }
-            if (note.frame != k || note.slot >= (uint32_t)plan.ringFrames ||
+            if (note.frame != k || note.slot >= (uint32_t)plan.ringFrames() ||
                 note.size > slotBytes) {
                 say("worker %zu sent frame %" PRId64 " in place of %" PRId64, w + 1,
                     note.frame, k);

@@ -13,7 +13,6 @@ constexpr const char* yuvScalerFlags = "bicubic";
 // The bytes of a w x h yuv420p frame: the luma plane, then the two chroma planes.
 size_t yuv420Bytes(int w, int h);
 
-// rgb: w x h RGB rows from the top. False after a message when libswscale cannot.
-bool convertToYuv420(int w, int h, const uint8_t* rgb, std::vector<uint8_t>& yuv);
-// The same bytes from readFrameBottomUp's RGBA rows from the bottom (alpha unread).
+// rgba: readFrameBottomUp's w x h RGBA rows from the bottom (alpha unread). False after
+// a message when libswscale cannot.
 bool convertBottomUpToYuv420(int w, int h, const uint8_t* rgba, std::vector<uint8_t>& yuv);

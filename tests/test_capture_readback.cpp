@@ -1,11 +1,15 @@
 // The capture's way from the framebuffer to its files, with a small asymmetric pattern
 // of distinct colours at known pixels (a flip, a mirror or a channel swap shows at once):
 // read back by readFrame (rows from the top), encoded as PNG and decoded again, and
-// converted to the yuv420p frames the encoder takes, from those rows and from the rows
-// as GL holds them.
+// converted from the rows as GL holds them to the yuv420p frames the encoder takes.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 #include <png.h>
+
+extern "C" {
+#include <libavutil/pixfmt.h>
+#include <libswscale/swscale.h>
+}
 
 #include <vector>
 
@@ -95,8 +99,9 @@ TEST_F(Readback, PngDecodesToTheSameRows) {
 }
 
 TEST_F(Readback, Yuv420KeepsEveryBlockInItsPlace) {
-    std::vector<uint8_t> yuv;
-    ASSERT_TRUE(convertToYuv420(W, H, rgb.data(), yuv));
+    std::vector<uint8_t> rgba, yuv;
+    readFrameBottomUp(W, H, rgba);
+    ASSERT_TRUE(convertBottomUpToYuv420(W, H, rgba.data(), yuv));
     ASSERT_EQ(yuv.size(), yuv420Bytes(W, H));
     const uint8_t* luma = yuv.data();
     const uint8_t* cb = luma + W * H;
@@ -124,11 +129,24 @@ TEST_F(Readback, Yuv420KeepsEveryBlockInItsPlace) {
     EXPECT_NEAR(chroma(cr, 3, 2), 128, 2) << "white, upper right";
 }
 
-}  // namespace
+// What ffmpeg makes of the RGB frame from the top (readFrame's rows) with the same flags.
+std::vector<uint8_t> ffmpegYuv420(const std::vector<uint8_t>& rgb) {
+    SwsContext* c = sws_getContext(W, H, AV_PIX_FMT_RGB24, W, H, AV_PIX_FMT_YUV420P,
+                                   SWS_BICUBIC, nullptr, nullptr, nullptr);
+    std::vector<uint8_t> yuv(yuv420Bytes(W, H));
+    if (c == nullptr) return {};
+    uint8_t* planes[3] = {yuv.data(), yuv.data() + W * H, yuv.data() + W * H + (W / 2) * (H / 2)};
+    int strides[3] = {W, W / 2, W / 2};
+    const uint8_t* source[1] = {rgb.data()};
+    int sourceStride[1] = {3 * W};
+    sws_scale(c, source, sourceStride, 0, H, planes, strides);
+    sws_freeContext(c);
+    return yuv;
+}
 
 TEST_F(Readback, Yuv420FromTheRowsAsGlHoldsThemIsTheSame) {
-    std::vector<uint8_t> fromRows, rgba, fromBottomUp;
-    ASSERT_TRUE(convertToYuv420(W, H, rgb.data(), fromRows));
+    std::vector<uint8_t> fromRows = ffmpegYuv420(rgb), rgba, fromBottomUp;
+    ASSERT_FALSE(fromRows.empty());
     readFrameBottomUp(W, H, rgba);
     ASSERT_EQ(rgba.size(), (size_t)W * H * 4);
     EXPECT_EQ(rgba[0], 255) << "the lower left pixel is red";
@@ -136,3 +154,5 @@ TEST_F(Readback, Yuv420FromTheRowsAsGlHoldsThemIsTheSame) {
     ASSERT_TRUE(convertBottomUpToYuv420(W, H, rgba.data(), fromBottomUp));
     EXPECT_EQ(fromBottomUp, fromRows);
 }
+
+}  // namespace
