@@ -249,9 +249,11 @@ std::string firstLines(const std::string& path, int n) {
 // quality; SVT-AV1 at preset 10 keeps seven to eleven CPUs busy and encoded the same
 // frames as fast as x264 or faster, in about the same bytes at a higher quality. The
 // costs start the estimate of a run. They come from whole-show runs with 15 workers on
-// a 15-core machine, frames and encoder together: mp4 at 640x480 in 78 to 92 s, at
-// 1280x960 in 115 to 218 s (mkv and mp4 of one benchmark run), at 2880x2160 in 214 to
-// 291 s ("ultrafast", below); webm at the three sizes in 118, 150 and 389 s.
+// a 15-core machine, frames and encoder together, whose speed changed by up to 1.8 times
+// from hour to hour: mp4 and mkv at 640x480 in 44 to 92 s, at 1280x960 in 91 to 137 s
+// (four lookahead threads, below), at 2880x2160 in 182 to 291 s; webm at 640x480 in 67
+// to 118 s, at 1280x960 in 150 s, at 2880x2160 in 389 s (at crf 29). Each cost sits
+// between the fast and the slow runs, so that the estimate is within half of either.
 struct VideoEncoder {
     const char* extension;
     const char* container;  // ffmpeg's name of it
@@ -262,9 +264,9 @@ struct VideoEncoder {
 };
 
 constexpr VideoEncoder encoders[] = {
-    {".mp4", "mp4", Encoder::x264, 4.4, 5.75, 1.6, 3.0},
-    {".mkv", "matroska", Encoder::x264, 4.4, 5.75, 1.6, 3.0},
-    {".webm", "webm", Encoder::svtav1, 6.0, 4.0, 3.0, 7.5},
+    {".mp4", "mp4", Encoder::x264, 2.77, 4.66, 1.87, 3.0},
+    {".mkv", "matroska", Encoder::x264, 2.77, 4.66, 1.87, 3.0},
+    {".webm", "webm", Encoder::svtav1, 5.23, 2.66, 3.1, 7.5},
 };
 
 // Frames of this many pixels or more are large (2880x2160 is): x264 and SVT-AV1 take
@@ -292,7 +294,12 @@ const VideoEncoder* encoderFor(const std::string& file) {
 //   and 2.4 times their frames a second; the encoder is the limit with workers. It has
 //   a fixed pattern of B-frames (b-adapt 0): x264's choice of B-frames runs in one
 //   thread; without it "veryfast" took 0.79 times the time at 1280x960, in 0.95 times
-//   the bytes at 0.2 dB less PSNR.
+//   the bytes at 0.2 dB less PSNR. From 960 rows on its lookahead (the macroblock tree of
+//   the crf) runs in four threads: x264's own choice kept 3.2 CPUs busy and encoded 1200
+//   frames of scenes 9 to 11 at 1280x960 in 11.3 to 12.3 s, four threads in 5.3 to 5.6 s
+//   (two: 6.8 s, eight: 13 s) in the same bytes at the same quality; the whole show at
+//   1280x960 as mkv took 91 and 137 s against 132 s. At 640x480 four threads took 56 s
+//   against 52 s, eight 109 s, so there x264 chooses.
 // - On large frames "ultrafast" at a constant quantiser of 24. ffmpeg hands every frame
 //   to x264 in one thread, and there x264's rate control for crf also makes a quarter-
 //   size copy of the frame: with 15 workers drawing beside it that thread was the limit,
@@ -303,14 +310,18 @@ const VideoEncoder* encoderFor(const std::string& file) {
 //   "superfast" at qp 26: 25 CPU-s, 2.1 s, 64.6 MB, 41.07 dB). The whole show at that
 //   size then took 214 to 291 s here (286 to 380 s before), in 1.7 times the bytes at a
 //   higher quality.
-// - SVT-AV1's preset 10 at crf 32; on large frames preset 12 at crf 29: on those 270
-//   frames 0.65 times preset 10's CPU time (77 CPU-s, 6.4 times x264's at qp 24), at
-//   40.2 dB PSNR (x264's: 42.3 dB) in 0.70 times x264's bytes.
+// - SVT-AV1's preset 10 at crf 32; on large frames preset 12 at crf 21. Preset 12 takes
+//   0.65 times preset 10's CPU time, and at that preset the crf changes little of it: on
+//   those 270 frames 74 CPU-s at crf 29, 77 at crf 21 (x264 at qp 24: 12 to 13.6). At crf
+//   21 its quality matches x264's at qp 24, at 42.39 dB PSNR and an SSIM of 0.9874
+//   (x264: 42.31 dB, 0.9873) in 1.13 times its bytes; over the 1200 frames from 180 s,
+//   the benchmark's, 41.72 dB and 0.9817 (x264: 41.64 dB, 0.9797) in 0.81 times its
+//   bytes, for 1.12 times crf 29's CPU time. crf 29 was 2.1 and 1.7 dB below x264.
 std::vector<std::string> encoderArguments(const VideoEncoder& e, int w, int h) {
     bool large = (long)w * (long)h >= largeFramePixels;
     std::vector<std::string> args;
     if (std::strcmp(e.container, "webm") == 0) {
-        args = {"-c:v", "libsvtav1", "-preset", large ? "12" : "10", "-crf", large ? "29" : "32",
+        args = {"-c:v", "libsvtav1", "-preset", large ? "12" : "10", "-crf", large ? "21" : "32",
                 "-pix_fmt", "yuv420p", "-c:a", "libopus", "-b:a", "160k", "-ar", "48000"};
         return args;
     }
@@ -318,7 +329,7 @@ std::vector<std::string> encoderArguments(const VideoEncoder& e, int w, int h) {
         args = {"-c:v", "libx264", "-preset", "ultrafast", "-qp", "24", "-pix_fmt", "yuv420p"};
     } else {
         args = {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p",
-                "-x264-params", "b-adapt=0"};
+                "-x264-params", h >= 960 ? "b-adapt=0:lookahead-threads=4" : "b-adapt=0"};
     }
     if (std::strcmp(e.container, "mp4") == 0) {
         args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k", "-ar", "44100", "-movflags",
