@@ -252,8 +252,9 @@ std::string firstLines(const std::string& path, int n) {
 // a 15-core machine, frames and encoder together, whose speed changed by up to 1.8 times
 // from hour to hour: mp4 and mkv at 640x480 in 44 to 92 s, at 1280x960 in 91 to 137 s
 // (four lookahead threads, below), at 2880x2160 in 182 to 291 s; webm at 640x480 in 67
-// to 118 s, at 1280x960 in 150 s, at 2880x2160 in 389 s (at crf 29). Each cost sits
-// between the fast and the slow runs, so that the estimate is within half of either.
+// to 118 s at preset 10 (preset 12 takes 0.57 times its time, below), at 1280x960 in
+// 150 to 156 s, at 2880x2160 in 385 s. Each cost sits between the fast and the slow
+// runs, so that the estimate is within half of either.
 struct VideoEncoder {
     const char* extension;
     const char* container;  // ffmpeg's name of it
@@ -266,7 +267,7 @@ struct VideoEncoder {
 constexpr VideoEncoder encoders[] = {
     {".mp4", "mp4", Encoder::x264, 2.77, 4.66, 1.87, 3.0},
     {".mkv", "matroska", Encoder::x264, 2.77, 4.66, 1.87, 3.0},
-    {".webm", "webm", Encoder::svtav1, 5.23, 2.66, 3.1, 7.5},
+    {".webm", "webm", Encoder::svtav1, 3.03, 4.45, 3.45, 7.5},
 };
 
 // Frames of this many pixels or more are large (2880x2160 is): x264 and SVT-AV1 take
@@ -317,12 +318,19 @@ const VideoEncoder* encoderFor(const std::string& file) {
 //   (x264: 42.31 dB, 0.9873) in 1.13 times its bytes; over the 1200 frames from 180 s,
 //   the benchmark's, 41.72 dB and 0.9817 (x264: 41.64 dB, 0.9797) in 0.81 times its
 //   bytes, for 1.12 times crf 29's CPU time. crf 29 was 2.1 and 1.7 dB below x264.
+//   At 640x480 preset 12 at crf 30: the whole show's frames, encoded alone, in 31.3 s
+//   against preset 10's 55.2 s at crf 32, at the same PSNR (40.55 dB; x264: 37.94 dB)
+//   and an SSIM of 0.9903 (0.9914; x264: 0.9893) in 1.25 times the bytes (232 MB; x264:
+//   194 MB). There preset 10 kept the webm of the show over twice the mp4's time.
 std::vector<std::string> encoderArguments(const VideoEncoder& e, int w, int h) {
     bool large = (long)w * (long)h >= largeFramePixels;
     std::vector<std::string> args;
     if (std::strcmp(e.container, "webm") == 0) {
-        args = {"-c:v", "libsvtav1", "-preset", large ? "12" : "10", "-crf", large ? "21" : "32",
-                "-pix_fmt", "yuv420p", "-c:a", "libopus", "-b:a", "160k", "-ar", "48000"};
+        bool small = (long)w * (long)h <= 640L * 480L;
+        const char* preset = large || small ? "12" : "10";
+        const char* crf = large ? "21" : small ? "30" : "32";
+        args = {"-c:v", "libsvtav1", "-preset", preset, "-crf", crf, "-pix_fmt", "yuv420p",
+                "-c:a", "libopus", "-b:a", "160k", "-ar", "48000"};
         return args;
     }
     if (large) {
