@@ -273,6 +273,8 @@ constexpr VideoEncoder encoders[] = {
 // Frames of this many pixels or more are large (2880x2160 is): x264 and SVT-AV1 take
 // other settings there, measured on 270 frames of scenes 9 to 11 at 2880x2160.
 constexpr long largeFramePixels = 2560L * 1920L;
+// Frames of at most this many pixels are small: SVT-AV1 takes a faster preset there.
+constexpr long smallFramePixels = 640L * 480L;
 
 // What the encoder takes per frame of w x h, for the estimate.
 double encoderMs(const VideoEncoder& e, int w, int h) {
@@ -309,7 +311,7 @@ const VideoEncoder* encoderFor(const std::string& file) {
 //   SSIM of 0.9864; "ultrafast" at qp 24 12 CPU-s and 1.8 to 2.4 s, for 112.9 MB at
 //   42.31 dB and 0.9873 (at crf 18: 15.8 CPU-s, 2.7 to 3.2 s, 111.2 MB, 41.98 dB;
 //   "superfast" at qp 26: 25 CPU-s, 2.1 s, 64.6 MB, 41.07 dB). The whole show at that
-//   size then took 214 to 291 s here (286 to 380 s before), in 1.7 times the bytes at a
+//   size then took 182 to 291 s here (286 to 380 s before), in 1.7 times the bytes at a
 //   higher quality.
 // - SVT-AV1's preset 10 at crf 32; on large frames preset 12 at crf 21. Preset 12 takes
 //   0.65 times preset 10's CPU time, and at that preset the crf changes little of it: on
@@ -323,10 +325,11 @@ const VideoEncoder* encoderFor(const std::string& file) {
 //   and an SSIM of 0.9903 (0.9914; x264: 0.9893) in 1.25 times the bytes (232 MB; x264:
 //   194 MB). There preset 10 kept the webm of the show over twice the mp4's time.
 std::vector<std::string> encoderArguments(const VideoEncoder& e, int w, int h) {
-    bool large = (long)w * (long)h >= largeFramePixels;
+    long pixels = (long)w * (long)h;
+    bool large = pixels >= largeFramePixels;
     std::vector<std::string> args;
     if (std::strcmp(e.container, "webm") == 0) {
-        bool small = (long)w * (long)h <= 640L * 480L;
+        bool small = pixels <= smallFramePixels;
         const char* preset = large || small ? "12" : "10";
         const char* crf = large ? "21" : small ? "30" : "32";
         args = {"-c:v", "libsvtav1", "-preset", preset, "-crf", crf, "-pix_fmt", "yuv420p",
