@@ -107,6 +107,9 @@ struct FrameRun {
     int encoderThreads = 0;       // chosen with them (0: the encoder's own choice)
     double encoderMs = 0.0;       // the encoder's cost, for the estimate (FrameProgress)
     double encoderCpus = 0.0;
+    // With workers: the bytes of frame k stay as they are until the sink has taken frame
+    // k + heldFrames too (0: only during the sink's call). Fewer than a worker's ring.
+    int heldFrames = 0;
 };
 
 // Receives wanted frame k, drawn at t ms, in the run's format; returns false to stop the

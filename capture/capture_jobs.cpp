@@ -17,9 +17,10 @@
 // Frames come back through shared memory: each worker owns a ring of frame slots mapped
 // before the fork. It announces a filled slot on its note pipe (frame number, size);
 // this process, taking the chunks in order, hands that slot to the sink and returns it
-// on the worker's slot pipe. A worker whose ring is full waits, so memory stays bounded
-// and a slow encoder slows the workers down. A pipe that ends early means that the
-// process at its other end has died.
+// on the worker's slot pipe (run.heldFrames frames later, for a sink that reads the bytes
+// after its call). A worker whose ring is full waits, so memory stays bounded and a slow
+// encoder slows the workers down. A pipe that ends early means that the process at its
+// other end has died.
 #include "capture/capture_jobs.h"
 
 #include <fcntl.h>
@@ -37,7 +38,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "show/checkpoint.h"
@@ -362,6 +365,11 @@ bool chooseWorkersFor(const Options& o, FrameRun& run) {
 bool drawFramesInWorkers(const Options& o, const FrameRun& run, int workers,
                          const FrameSink& sink, const std::function<bool()>& ready) {
     Plan plan = makePlan(o, run);
+    if (run.heldFrames < 0 || run.heldFrames >= plan.ringFrames()) {
+        say("a sink that holds %d frames needs more than a ring of %d", run.heldFrames,
+            plan.ringFrames());
+        return false;
+    }
     size_t slotBytes = slotBytesFor(o, run.format);
     size_t workerBytes = slotBytes * (size_t)plan.ringFrames();
     size_t mapBytes = workerBytes * (size_t)workers;
@@ -447,6 +455,8 @@ bool drawFramesInWorkers(const Options& o, const FrameRun& run, int workers,
     bool ok = started && (!ready || ready());
     double previous = nowSeconds();
     Helper* dead = nullptr;  // the worker whose notes ended early
+    // Slots the sink still reads, oldest first: a worker and its slot.
+    std::deque<std::pair<size_t, uint32_t>> held;
     for (size_t c = 0; ok && c < plan.chunks.size(); c++) {
         size_t w = c % (size_t)workers;
         WorkerPipes& p = pipes[w];
@@ -468,7 +478,12 @@ bool drawFramesInWorkers(const Options& o, const FrameRun& run, int workers,
             ok = sink(k, (int)frameTime(k, o.fps), data, note.size);
             // A worker that has sent its last frame may be gone already; one that died
             // early shows by its notes ending.
-            writeAll(p.slots[1], &note.slot, sizeof note.slot);
+            held.emplace_back(w, note.slot);
+            while (held.size() > (size_t)run.heldFrames) {
+                writeAll(pipes[held.front().first].slots[1], &held.front().second,
+                         sizeof held.front().second);
+                held.pop_front();
+            }
             double now = nowSeconds();
             progress.step((int)frameTime(k, o.fps), FrameKind::picture, now - previous);
             previous = now;

@@ -1,7 +1,7 @@
 // --video: the show with its soundtrack, encoded by ffmpeg. The module is first mixed by
 // SDL_mixer as the program plays it and written to a temporary WAV file; then ffmpeg is
-// started reading raw RGB frames from a pipe and that file, and the frames are written
-// into the pipe as they are drawn. The video appears under its name only when complete.
+// started reading raw frames from a pipe and that file, and the frames go into the pipe
+// as they are drawn. The video appears under its name only when complete.
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <fcntl.h>
@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -240,6 +241,43 @@ std::string firstLines(const std::string& path, int n) {
 }
 
 // ---------------------------------------------------------------------------------------
+// The pipe to ffmpeg
+
+// A 1 MiB pipe, the most an ordinary user may ask for by default: at 2880x2160 the
+// default 64 KiB one carried about 400 MB/s, less than the 560 MB/s of 60 yuv420p frames
+// a second, and 1 MiB 1.4 GB/s. Where it is refused the default one serves, only slower.
+constexpr int pipeBytes = 1 << 20;
+
+// Frames from workers are spliced into the pipe (vmsplice) rather than copied: the pipe
+// then refers to the pages of the workers' rings, and ffmpeg's read copies them out. A
+// pipe holds at most pipeBytes in buffers of at most a page, so once this many later
+// frames are in it, ffmpeg has read every byte of a frame and its slot may be drawn
+// into again (FrameRun::heldFrames). Copying into the pipe took this process 40 % of a
+// CPU at 2880x2160, most of it in the kernel, and held up the workers behind it.
+int framesThePipeHolds(int w, int h) {
+    size_t frame = yuv420Bytes(w, h);
+    return (int)(((size_t)pipeBytes + frame - 1) / frame);
+}
+
+// All of data into the pipe by reference; falls back to copying where the kernel refuses
+// to splice (splice stays false then). False when the pipe has no reader.
+bool spliceAll(int fd, const uint8_t* data, size_t size, bool& splice) {
+    while (size > 0 && splice) {
+        iovec part = {const_cast<uint8_t*>(data), size};
+        ssize_t n = vmsplice(fd, &part, 1, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EINVAL || errno == ENOSYS || errno == EPERM)) {
+            splice = false;
+            break;
+        }
+        if (n <= 0) return false;
+        data += n;
+        size -= (size_t)n;
+    }
+    return writeAll(fd, data, size);
+}
+
+// ---------------------------------------------------------------------------------------
 // The encoders
 
 // The encoder of each kind of file and what it costs: x264 for mp4 and mkv, SVT-AV1
@@ -401,6 +439,9 @@ int runVideo(const Options& o) {
     run.format = run.workers > 1 ? FrameFormat::yuv420 : FrameFormat::rgb;
     run.encoderMs = encoderMs(*encoder, o.width, o.height);
     run.encoderCpus = encoder->cpus;
+    // Frames from workers stay in their rings until ffmpeg has read them.
+    bool splice = run.workers > 1;
+    if (splice) run.heldFrames = framesThePipeHolds(o.width, o.height);
 
     // The sound is mixed and the encoder started once the workers (if any) are on their
     // way, so that they draw their first frames meanwhile.
@@ -467,11 +508,9 @@ int runVideo(const Options& o) {
             close(logFd);
             return false;
         }
-        // A 1 MiB pipe, the most an ordinary user may ask for by default: at 2880x2160
-        // the default 64 KiB one carried about 400 MB/s, less than the 560 MB/s of 60
-        // yuv420p frames a second, and 1 MiB 1.4 GB/s. Where it is refused the default
-        // one serves, only slower.
-        fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
+        fcntl(fds[1], F_SETPIPE_SZ, pipeBytes);
+        // A pipe larger than asked for (not ours to size) could hold more frames.
+        splice = splice && fcntl(fds[1], F_GETPIPE_SZ) <= pipeBytes;
         // SVT-AV1 writes its banner to standard error whatever ffmpeg's log level;
         // at its own level 1 only its errors.
         setenv("SVT_LOG", "1", 1);
@@ -497,7 +536,7 @@ int runVideo(const Options& o) {
     bool ok = drawFrames(
         o, run,
         [&](int64_t, int, const uint8_t* rgb, size_t size) {
-            if (!writeAll(toEncoder, rgb, size)) {
+            if (!spliceAll(toEncoder, rgb, size, splice)) {
                 say("ffmpeg stopped reading after %" PRId64 " frames", written);
                 return false;
             }

@@ -472,6 +472,42 @@ jobs)
     cmp -s "$work/sound-1" "$work/sound-3" || fail "the video's sound differs with --jobs 3"
     echo "222 s to 230 s at 12 frames/s: the same 96 decoded frames and sound with --jobs 1 and 3"
 
+    # The pipe to ffmpeg refers to the frames in the workers' memory: a frame stays as it
+    # is until ffmpeg has read it, however slowly. Stand-ins for ffmpeg keep the frames
+    # they read. The slow one first waits until the workers have filled their memory
+    # with frames and wait themselves, then pauses each time the last 512 KiB of a frame
+    # are still in the pipe.
+    frame=$((1280 * 960 * 3 / 2))
+    mkdir -p "$work/fast" "$work/slow"
+    cat >"$work/fast/ffmpeg" <<'EOF'
+#!/bin/sh
+for a; do last=$a; done
+cat >"$FRAMES" && echo frames >"${last#file:}"
+EOF
+    cat >"$work/slow/ffmpeg" <<EOF
+#!/bin/sh
+for a; do last=\$a; done
+{
+    sleep 4
+    dd bs=$((frame - 524288)) count=1 iflag=fullblock status=none
+    while sleep 0.15 && dd bs=$frame count=1 iflag=fullblock status=none >"\$FRAMES.part" &&
+        [ -s "\$FRAMES.part" ]; do
+        cat "\$FRAMES.part"
+    done
+} >"\$FRAMES" && echo frames >"\${last#file:}"
+EOF
+    chmod +x "$work/fast/ffmpeg" "$work/slow/ffmpeg"
+    for speed in fast slow; do
+        PATH=$work/$speed:$PATH FRAMES=$work/frames-$speed "$capture" --jobs 2 --fps 12 \
+            --size 1280x960 --from 150000 --to 155000 --video "$work/$speed.mkv" 2>"$work/log" ||
+            fail "video to the $speed stand-in: $(cat "$work/log")"
+    done
+    [ "$(stat -c %s "$work/frames-slow")" -eq $((60 * frame)) ] ||
+        fail "the slow stand-in read $(stat -c %s "$work/frames-slow") bytes, not 60 frames"
+    cmp -s "$work/frames-fast" "$work/frames-slow" ||
+        fail "frames changed while ffmpeg read them slowly: $(cmp "$work/frames-fast" "$work/frames-slow")"
+    echo "1280x960 through a pipe read slowly: the same 60 frames as read at once"
+
     # A worker that dies: the run fails with one line naming it, the others are stopped
     # and reaped, and only finished frames stay.
     set -m
