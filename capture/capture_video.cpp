@@ -252,8 +252,10 @@ constexpr int pipeBytes = 1 << 20;
 // then refers to the pages of the workers' rings, and ffmpeg's read copies them out. A
 // pipe holds at most pipeBytes in buffers of at most a page, so once this many later
 // frames are in it, ffmpeg has read every byte of a frame and its slot may be drawn
-// into again (FrameRun::heldFrames). Copying into the pipe took this process 40 % of a
-// CPU at 2880x2160, most of it in the kernel, and held up the workers behind it.
+// into again (FrameRun::heldFrames). At 2880x2160 copying into the pipe kept this
+// process in write() all the time, at 40 % of a CPU in the kernel (copying, allocating
+// pipe pages, waking ffmpeg), and the workers waited behind it: the first 40 s of the
+// show took 23.3 and 24.9 s as mp4, spliced 17.6 and 18.1 s.
 int framesThePipeHolds(int w, int h) {
     size_t frame = yuv420Bytes(w, h);
     return (int)(((size_t)pipeBytes + frame - 1) / frame);
@@ -288,10 +290,10 @@ bool spliceAll(int fd, const uint8_t* data, size_t size, bool& splice) {
 // frames as fast as x264 or faster, in about the same bytes at a higher quality. The
 // costs start the estimate of a run. They come from whole-show runs with 15 workers on
 // a 15-core machine, frames and encoder together, whose speed changed by up to 1.8 times
-// from hour to hour: mp4 and mkv at 640x480 in 44 to 92 s, at 1280x960 in 91 to 137 s
-// (four lookahead threads, below), at 2880x2160 in 182 to 291 s; webm at 640x480 in 67
-// to 118 s at preset 10 (preset 12 takes 0.57 times its time, below), at 1280x960 in
-// 150 to 156 s, at 2880x2160 in 385 s. Each cost sits between the fast and the slow
+// from hour to hour: mp4 and mkv at 640x480 in 44 to 101 s, at 1280x960 in 91 to 137 s
+// (four lookahead threads, below), at 2880x2160 in 166 to 291 s; webm at 640x480 in 67
+// to 118 s at preset 10 and 63 to 93 s at preset 12 (below), at 1280x960 in 150 to
+// 156 s, at 2880x2160 in 308 and 385 s. Each cost sits between the fast and the slow
 // runs, so that the estimate is within half of either.
 struct VideoEncoder {
     const char* extension;
@@ -349,7 +351,7 @@ const VideoEncoder* encoderFor(const std::string& file) {
 //   SSIM of 0.9864; "ultrafast" at qp 24 12 CPU-s and 1.8 to 2.4 s, for 112.9 MB at
 //   42.31 dB and 0.9873 (at crf 18: 15.8 CPU-s, 2.7 to 3.2 s, 111.2 MB, 41.98 dB;
 //   "superfast" at qp 26: 25 CPU-s, 2.1 s, 64.6 MB, 41.07 dB). The whole show at that
-//   size then took 182 to 291 s here (286 to 380 s before), in 1.7 times the bytes at a
+//   size then took 166 to 291 s here (286 to 380 s before), in 1.7 times the bytes at a
 //   higher quality.
 // - SVT-AV1's preset 10 at crf 32; on large frames preset 12 at crf 21. Preset 12 takes
 //   0.65 times preset 10's CPU time, and at that preset the crf changes little of it: on
