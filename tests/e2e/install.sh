@@ -31,7 +31,7 @@ for page in man6/velmorashine.6.gz man1/velmorashine-capture.1.gz; do
 done
 grep -q 'License: Expat' "$prefix/share/doc/velmorashine/copyright" ||
     fail "no copyright file in $prefix/share/doc/velmorashine"
-[ -f "$prefix/share/metainfo/example.c_seed_d3673409.velmorashine.metainfo.xml" ] ||
+[ -f "$prefix/share/metainfo/org.velmorashine.Velmorashine.metainfo.xml" ] ||
     fail "no metainfo file in $prefix/share/metainfo"
 
 # The README's removal.

@@ -23,11 +23,11 @@ done
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
 for f in usr/lib/velmorashine/music.xm \
-         usr/share/applications/velmorashine.desktop usr/share/man/man6/velmorashine.6.gz \
+         usr/share/applications/org.velmorashine.Velmorashine.desktop usr/share/man/man6/velmorashine.6.gz \
          usr/share/man/man1/velmorashine-capture.1.gz \
          usr/share/icons/hicolor/256x256/apps/velmorashine.png \
          usr/share/doc/velmorashine/copyright usr/share/doc/velmorashine/changelog.gz \
-         usr/share/metainfo/example.c_seed_d3673409.velmorashine.metainfo.xml; do
+         usr/share/metainfo/org.velmorashine.Velmorashine.metainfo.xml; do
     [ -f "$root/$f" ] || fail "the package lacks /$f"
 done
 for page in man6/velmorashine.6.gz man1/velmorashine-capture.1.gz; do
@@ -47,7 +47,7 @@ case "$changelog" in
     "velmorashine ($version) "*) ;;
     *) fail "the changelog's latest entry is not version $version: $changelog" ;;
 esac
-metainfo="$root/usr/share/metainfo/example.c_seed_d3673409.velmorashine.metainfo.xml"
+metainfo="$root/usr/share/metainfo/org.velmorashine.Velmorashine.metainfo.xml"
 released=$(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$metainfo" | head -n 1)
 [ "$released" = "$version" ] ||
     fail "the metainfo's latest release is '$released', the package's version $version"
@@ -60,7 +60,7 @@ else
     echo "lintian is not installed: not run (scripts/install-deps.sh --test installs it)"
 fi
 if command -v desktop-file-validate >/dev/null; then
-    entry="$root/usr/share/applications/velmorashine.desktop"
+    entry="$root/usr/share/applications/org.velmorashine.Velmorashine.desktop"
     report=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $report"
     [ -z "$report" ] || fail "desktop-file-validate: $report"
 fi
