@@ -1,5 +1,5 @@
 // velmorashine: the module is the file music.xm beside the executable.
-#include "app/edition.h"
+#include "platform/edition.h"
 
 const char* const programName = "velmorashine";
 

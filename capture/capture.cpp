@@ -40,7 +40,7 @@
 #include "capture/capture_files.h"
 #include "capture/capture_frames.h"
 #include "capture/capture_gl.h"
-#include "player/descriptors.h"
+#include "process/descriptors.h"
 
 void say(const char* format, ...) {
     va_list args;

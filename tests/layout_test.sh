@@ -11,17 +11,20 @@ cd "$1" || exit 1
 status=0
 rules='core
 music
+process
 draw core
 scenes core draw
 show core draw scenes
 player music
 compose core draw scenes show music player
-app core draw scenes show music player compose
-capture core draw scenes show music player
+platform core draw scenes show music player process
+app platform
+64k platform compose music process
+capture core draw scenes show music player process
 web/sound music player compose
 assets core draw
 web core draw scenes show
-tests core draw scenes show music player compose app capture assets'
+tests core draw scenes show music player compose process platform app 64k capture assets'
 
 complain() {
     echo "$1"

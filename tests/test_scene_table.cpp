@@ -243,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(Table, RememberingRow, ::testing::ValuesIn(rowsThatReme
 // Every GL and GLU function the show's code refers to, whether or not a test reaches
 // the call: none may draw past the recorder.
 TEST(SceneTable, TheShowLinksOnlyWhatTheRecorderWrapsOrWhatDrawsNothing) {
-    std::string command = std::string("nm -u --format=posix '") + VELMORA_SHOW_LIBRARY + "'";
+    std::string command = std::string("nm -u --format=posix '") + VELMORA_SHOW_LIBRARIES + "'";
     FILE* nm = popen(command.c_str(), "r");
     ASSERT_NE(nm, nullptr);
     std::set<std::string> used, bad;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/timer.h"
+#include "platform/timer.h"
 #include "core/math.h"
 #include "core/timing.h"
 #include "show/frame.h"

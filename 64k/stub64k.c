@@ -1,5 +1,5 @@
 /* The start of velmorashine-64k: the show's executable is carried xz-compressed after
- * this one's own in the same file (app/seal64k.h). The stub reads its own file and checks
+ * this one's own in the same file (64k/seal64k.h). The stub reads its own file and checks
  * its length and checksum, so that a copy cut short or changed says so instead of
  * running into the missing or wrong bytes. The show is then decompressed with the
  * system's liblzma into an anonymous memory file (memfd) and executed from there with
@@ -15,8 +15,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "app/seal64k.h"
-#include "player/descriptors.h"
+#include "64k/seal64k.h"
+#include "process/descriptors.h"
 
 /* Asks for an executable memory file on kernels that can make them non-executable
  * (vm.memfd_noexec); older kernels refuse the unknown flag and are asked without it. */

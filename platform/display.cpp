@@ -1,6 +1,6 @@
-#include "app/display.h"
+#include "platform/display.h"
 
-#include "app/options.h"
+#include "platform/options.h"
 #include "show/frame.h"
 #include "show/framesize.h"
 #include "show/widths.h"

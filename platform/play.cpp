@@ -1,4 +1,7 @@
-// Velmorashine: twelve procedural scenes in 245 seconds, with a looping module.
+// The show from its command line to its end: the options, the display, the sound, the
+// frame loop. Both editions' main calls it.
+#include "platform/play.h"
+
 #include <SDL.h>
 #include <signal.h>
 
@@ -7,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "app/display.h"
-#include "app/edition.h"
-#include "app/options.h"
-#include "app/timer.h"
-#include "player/descriptors.h"
+#include "platform/display.h"
+#include "platform/edition.h"
+#include "platform/options.h"
+#include "platform/timer.h"
+#include "process/descriptors.h"
 #include "player/player.h"
 #include "show/frame.h"
 #include "show/show.h"
@@ -47,7 +50,7 @@ int writeOut(bool usage, int reopened) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int playShow(int argc, char** argv) {
     int reopened = openStandardDescriptors();
     // --help and --version answer without opening a window; other arguments are ignored.
     DisplayOptions options;

@@ -1,6 +1,6 @@
 // velmorashine-64k: no module file; the soundtrack is composed at start-up, the bytes
 // makemusic writes as music.xm.
-#include "app/edition.h"
+#include "platform/edition.h"
 
 #include "compose/soundtrack.h"
 #include "music/xmwriter.h"

@@ -1,5 +1,5 @@
 /* seal64k STUB SHOW OUT: writes velmorashine-64k, the stub's executable STUB followed by
- * the compressed show SHOW, with the stub's seal filled in (app/seal64k.h). OUT is
+ * the compressed show SHOW, with the stub's seal filled in (64k/seal64k.h). OUT is
  * written whole or not at all. */
 #include <errno.h>
 #include <fcntl.h>
@@ -8,7 +8,7 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "app/seal64k.h"
+#include "64k/seal64k.h"
 
 static unsigned char file[SEAL64K_MAX_BYTES];
 

@@ -1,4 +1,4 @@
-#include "app/options.h"
+#include "platform/options.h"
 
 #include <cstring>
 

@@ -1,13 +1,14 @@
 # velmorashine-64k: the same show in one file of at most 65,536 bytes. Included by
-# app/CMakeLists.txt once the show, the player and the composer are defined.
+# 64k/CMakeLists.txt once the show, the player, the composer and the platform are defined.
 #
-# The program's own sources, the player and the composer built once more for size, with
-# two sources swapped: edition_64k.cpp composes the module in memory instead of reading
-# music.xm (edition_file.cpp), and font_from_alpha.cpp rebuilds the font atlas from its
-# alpha channel instead of carrying it whole (font_atlas.cpp, font_rgba.cpp). The float flags are the project's (no fast-math, no
-# contraction); only the optimisation goal, the section layout and what the C++ runtime
-# carries differ. The stripped executable is then xz-compressed and carried after a small
-# stub (stub64k.c) that checks the file and runs the show from memory.
+# The program's own sources (the platform, the show), the player and the composer built
+# once more for size, with its own main and two sources swapped: edition_64k.cpp composes
+# the module in memory instead of reading music.xm (app/edition_file.cpp), and
+# font_from_alpha.cpp rebuilds the font atlas from its alpha channel instead of carrying
+# it whole (font_atlas.cpp, font_rgba.cpp). The float flags are the project's (no
+# fast-math, no contraction); only the optimisation goal, the section layout and what the
+# C++ runtime carries differ. The stripped executable is then xz-compressed and carried
+# after a small stub (stub64k.c) that checks the file and runs the show from memory.
 pkg_check_modules(LZMA REQUIRED IMPORTED_TARGET liblzma)
 find_program(VELMORA_XZ xz REQUIRED)
 set(VELMORA_64K_DIR ${CMAKE_BINARY_DIR}/app/64k)
@@ -36,15 +37,19 @@ function(velmora_sources_of target dir out)
   endforeach()
   set(${out} ${absolute} PARENT_SCOPE)
 endfunction()
-velmora_sources_of(velmorashine ${CMAKE_SOURCE_DIR}/app program)
-velmora_sources_of(velmora_show ${CMAKE_SOURCE_DIR} show)
+velmora_sources_of(velmora_platform ${CMAKE_SOURCE_DIR}/platform platform)
+set(show "")
+foreach(floor core draw scenes show)
+  velmora_sources_of(velmora_${floor} ${CMAKE_SOURCE_DIR}/${floor} sources)
+  list(APPEND show ${sources})
+endforeach()
 velmora_sources_of(velmora_player ${CMAKE_SOURCE_DIR}/player player)
 velmora_sources_of(velmora_music ${CMAKE_SOURCE_DIR}/music music)
 velmora_sources_of(velmora_compose ${CMAKE_SOURCE_DIR}/compose compose)
-list(FILTER program EXCLUDE REGEX "/edition_file\\.cpp$")
 list(FILTER show EXCLUDE REGEX "/font_(atlas|rgba)\\.cpp$")
 velmora_sources_of(velmora_widths ${CMAKE_SOURCE_DIR}/show widths)
-add_executable(velmorashine-64k-unpacked ${program} ${CMAKE_SOURCE_DIR}/app/edition_64k.cpp
+add_executable(velmorashine-64k-unpacked ${CMAKE_CURRENT_SOURCE_DIR}/velmorashine-64k.cpp
+  ${platform} ${CMAKE_CURRENT_SOURCE_DIR}/edition_64k.cpp
   ${show} ${widths} ${CMAKE_SOURCE_DIR}/draw/font_from_alpha.cpp ${VELMORA_FONT_ALPHA}
   ${player} ${music} ${compose})
 target_compile_options(velmorashine-64k-unpacked PRIVATE ${VELMORA_64K_COMPILE})
@@ -65,12 +70,12 @@ add_custom_command(OUTPUT ${VELMORA_64K_PAYLOAD}
 
 # The stub, then the file: the stub's executable followed by the compressed show, its
 # seal (length and CRC32 of the whole file) written in by seal64k, a build-time tool.
-add_executable(velmorashine-64k-stub ${CMAKE_SOURCE_DIR}/app/stub64k.c)
+add_executable(velmorashine-64k-stub ${CMAKE_CURRENT_SOURCE_DIR}/stub64k.c)
 target_compile_options(velmorashine-64k-stub PRIVATE ${VELMORA_64K_COMPILE})
 target_link_options(velmorashine-64k-stub PRIVATE ${VELMORA_64K_LINK})
 target_link_libraries(velmorashine-64k-stub PRIVATE PkgConfig::LZMA)
 set_target_properties(velmorashine-64k-stub PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VELMORA_64K_DIR})
-add_executable(seal64k ${CMAKE_SOURCE_DIR}/app/seal64k.c)
+add_executable(seal64k ${CMAKE_CURRENT_SOURCE_DIR}/seal64k.c)
 target_link_libraries(seal64k PRIVATE PkgConfig::LZMA)
 set_target_properties(seal64k PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VELMORA_64K_DIR})
 set(VELMORA_64K ${CMAKE_BINARY_DIR}/app/velmorashine-64k)
