@@ -13,7 +13,7 @@ command -v clang++ >/dev/null || { echo "needs clang (apt-get install clang)"; e
 
 clang++ -std=c++17 -g -O1 -I. -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
     tests/fuzz/fuzz_xmreader.cpp music/xmreader.cpp music/xmwriter.cpp -o "$out/fuzz_xmreader"
-clang++ -std=c++17 -O1 -I. tests/make_hostile_xm.cpp tests/xm_fixtures.cpp music/xmreader.cpp music/xmwriter.cpp \
+clang++ -std=c++17 -O1 -I. tests/fixtures/make_hostile_xm.cpp tests/fixtures/xm_fixtures.cpp music/xmreader.cpp music/xmwriter.cpp \
     -o "$out/make_hostile_xm"
 mkdir -p "$out/generated/valid" "$out/generated/hostile"
 "$out/make_hostile_xm" "$out/generated"

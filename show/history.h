@@ -18,7 +18,7 @@ bool historyFrame(int t);
 // Two frames before each picture are drawn for the GL state they leave. Today they
 // change no picture: without them the capture drew the same stills at every scene's
 // start and at 32 other moments, and every scene that does not remember frames draws the
-// same whatever came before it (tests/test_scene_table.cpp). They are kept because a
+// same whatever came before it (tests/unit/test_scene_table.cpp). They are kept because a
 // scene may rely on what its predecessor left (scenes set what they rely on and restore
 // nothing): the frame before hands on what its scenes set, the one before that what
 // they left untouched (a blank frame, or scene 5 drawing nothing, changes none of it).

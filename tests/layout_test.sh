@@ -4,9 +4,10 @@
 #   layout_test.sh SOURCE_DIR
 # A folder may include its own headers and those of the folders listed after it. The
 # libraries come first, lowest first; then the products, which include no other product;
-# tests/ (with its subfolders) may include anything and nothing includes it. Quoted
-# includes name the file from the top of the tree (a test's own headers may go by their
-# bare name) and must exist.
+# tests/ (with its subfolders) may include anything and nothing includes it, but the
+# benchmarks in bench/, which draw into the tests' stand-ins. Quoted includes name the
+# file from the top of the tree (a test's own headers may go by their bare name) and must
+# exist. The tests' sources sit in the folder of their kind (tests/README.md).
 cd "$1" || exit 1
 status=0
 rules='core
@@ -24,7 +25,8 @@ capture core draw scenes show music player process
 web/sound music player compose
 assets core draw
 web core draw scenes show
-tests core draw scenes show music player compose process platform app 64k capture assets'
+tests core draw scenes show music player compose process platform app 64k capture assets
+bench core draw scenes show music player compose process platform app 64k capture assets tests'
 
 complain() {
     echo "$1"
@@ -48,6 +50,16 @@ for dir in $(find . -path './build*' -prune -o -path ./.git -prune -o \
         sed 's|^\./||; s|/[^/]*$||; s|^tests/.*|tests|; s|^web/sound/.*|web/sound|; /^web\/sound$/!s|^web/.*|web|' | sort -u); do
     echo "$rules" | grep -q "^$dir\( \|\$\)" ||
         complain "$dir/ holds sources but has no place in the layout" ""
+done
+
+# The tests' sources sit in the folders of their kinds.
+bad=$(find tests -mindepth 1 -maxdepth 1 -type f \( -name '*.c' -o -name '*.cpp' -o -name '*.h' \
+        -o -name '*.cpp.in' \) -print)
+[ -z "$bad" ] || complain "tests/ holds sources outside the folders of its kinds:" "$bad"
+for dir in $(find tests -mindepth 1 -maxdepth 1 -type d | sort); do
+    case ${dir#tests/} in unit | e2e | shims | fixtures | standins | tools | fuzz) ;;
+    *) complain "$dir/ is not one of the tests' kinds (tests/README.md)" "" ;;
+    esac
 done
 
 # Every quoted include, as FILE:LINE:#include "NAME", checked with the shell's own means

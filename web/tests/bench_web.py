@@ -49,7 +49,7 @@ def page_times(page, step):
 
 
 def native_times(build, step):
-    shims = [os.path.join(build, 'tests/libtickshim.so'),
+    shims = [os.path.join(build, 'tests/shims/libtickshim.so'),
              os.path.join(build, 'web/tests/libswap_times.so')]
     for shim in shims:
         if not os.path.isfile(shim):
@@ -59,7 +59,7 @@ def native_times(build, step):
     env = dict(os.environ, SDL_AUDIODRIVER='dummy', VELMORA_TICK_STEP=str(step),
                VELMORA_SWAP_TIMES=out.name,
                LD_PRELOAD=':'.join(shims))
-    subprocess.run([os.path.join(SOURCE, 'tests/xvfb/xvfb-run'), '-a', '-s',
+    subprocess.run([os.path.join(SOURCE, 'tests/tools/xvfb/xvfb-run'), '-a', '-s',
                     '-screen 0 640x480x24', os.path.join(build, 'app/velmorashine')],
                    env=env, check=True, stdout=subprocess.DEVNULL)
     lines = open(out.name).read().split()
