@@ -3,10 +3,12 @@
 // Points and lines are drawn as Mesa's llvmpipe draws them when smoothing is on (the
 // window the capture's stills compare with): each is a screen-aligned quad, built in the
 // vertex shader from one instance per point or segment, whose coverage multiplies the
-// fragment's alpha. A line of width w is a quad of half-width w/2 + 1/2 (1 for w <= 1),
-// half a pixel longer at both ends, covered by sat(hw - |across|) sat(hl - |along|); a
-// point of size s a square of radius max(1, s/2) covering a disc whose edge ramps over
-// its outer (1 - 1/r)^2 of squared radius.
+// fragment's alpha. A line of width w and length L is a quad of half-width w/2 + 1/2 (1
+// for w <= 1), half a pixel longer at both ends (half-length hl = L/2 + 1/2), covered by
+// sat(hw - |across|) sat(hl - |along|) min(1, L / hl): a segment shorter than a pixel
+// fades with its length (the particles' tiny streaks), and one of no length is not
+// drawn. A point of size s is a square of radius max(1, s/2) covering a disc whose edge
+// ramps over its outer (1 - 1/r)^2 of squared radius.
 #include <GL/gl.h>
 
 #include <cstdio>
@@ -79,6 +81,7 @@ layout(location = 2) in vec4 aColourA;
 layout(location = 3) in vec3 aEyeB;
 layout(location = 4) in vec4 aColourB;
 out vec4 vAcross;  // distance across, half-width, distance along, half-length (pixels)
+flat out float vShort;  // min(1, L / hl): how much of its coverage a short segment keeps
 void main() {
     vec4 a = uProjection * vec4(aEyeA, 1.0);
     vec4 b = uProjection * vec4(aEyeB, 1.0);
@@ -119,6 +122,7 @@ void main() {
     vColour = atB ? cb : ca;
     vFogDistance = atB ? fb : fa;
     vAcross = vec4(-aCorner.y * hw, hw, atB ? hl : -hl, hl);
+    vShort = min(1.0, len / hl);
 }
 )";
 
@@ -174,12 +178,13 @@ void main() {
 
 const char* lineFragment = R"(
 in vec4 vAcross;
+flat in float vShort;
 uniform int uSmooth;
 void main() {
     vec4 c = fogged(vColour);
     if (uSmooth != 0) {
         vec2 t = clamp(vAcross.yw - abs(vAcross.xz), 0.0, 1.0);
-        c.a *= t.x * t.y;
+        c.a *= t.x * t.y * vShort;
     }
     fragColour = c;
 }
