@@ -8,11 +8,14 @@
 #include <cstdlib>
 #include <vector>
 
-#include "show/frame.h"
-#include "show/startup.h"
-#include "capture/capture.h"
-#include "capture/capture_frames.h"
+#include "capture/capture_bench_table.h"
+#include "capture/capture_clock.h"
 #include "capture/capture_gl.h"
+#include "capture/capture_modes.h"
+#include "capture/capture_progress.h"
+#include "show/frame.h"
+#include "show/frame_times.h"
+#include "show/startup.h"
 
 namespace {
 
@@ -30,14 +33,14 @@ double initMs[sceneCount + 1];
 
 void waitingFrameDrawn() {
     glFinish();
-    fontMs = (nowSeconds() - startSeconds) * 1000.0;
+    fontMs = (monotonicSeconds() - startSeconds) * 1000.0;
 }
 void beforeInit(int) {
-    startSeconds = nowSeconds();
+    startSeconds = monotonicSeconds();
 }
 void afterInit(int scene) {
     glFinish();
-    initMs[scene] = (nowSeconds() - startSeconds) * 1000.0;
+    initMs[scene] = (monotonicSeconds() - startSeconds) * 1000.0;
 }
 
 }  // namespace
@@ -54,16 +57,16 @@ int runBench(const Options& o) {
     hooks.waitingFrameDrawn = waitingFrameDrawn;
     hooks.beforeInit = beforeInit;
     hooks.afterInit = afterInit;
-    startSeconds = nowSeconds();
+    startSeconds = monotonicSeconds();
     startShow(hooks);
 
     std::printf("Frames (each scene alone over its window; render = the scene's render call:\n"
                 "its own arithmetic plus Mesa's front end; finish = glFinish after it: the\n"
                 "rasteriser completing the frame; ms median / 95th percentile)\n");
-    std::printf("scene  frames    fps |  total ms    | render ms    | finish ms\n");
+    std::fputs(benchTableHeading, stdout);
     std::fflush(stdout);
     // Progress on standard error, which stays on the terminal when the table goes to a file.
-    FrameProgress progress;
+    FrameProgress progress("bench", o.width, o.height);
     for (int s = 0; s < sceneCount; s++) {
         const SceneWindow& w = sceneTable[s].window;
         for (int64_t k = firstFrameAtOrAfter(w.startMs, o.fps);
@@ -71,7 +74,7 @@ int runBench(const Options& o) {
             progress.plan((int)frameTime(k, o.fps), FrameKind::full, s + 1);
         }
     }
-    progress.begin("bench", progress.total, o.width, o.height);
+    progress.begin(progress.total);
     std::vector<double> total, render, finish;
     for (int s = 0; s < sceneCount; s++) {
         const SceneWindow& w = sceneTable[s].window;
@@ -84,21 +87,26 @@ int runBench(const Options& o) {
             int t = (int)frameTime(k, o.fps);
             setBaseState();
             glFinish();
-            double a = nowSeconds();
+            double a = monotonicSeconds();
             sceneTable[s].render(windowProgress(t, w));
-            double b = nowSeconds();
+            double b = monotonicSeconds();
             glFinish();
-            double c = nowSeconds();
+            double c = monotonicSeconds();
             render.push_back((b - a) * 1000.0);
             finish.push_back((c - b) * 1000.0);
             total.push_back((c - a) * 1000.0);
             progress.step(t, FrameKind::full, c - a, s + 1);
         }
-        double median = percentile(total, 0.5);
-        std::printf("%5d %7zu %6.0f | %5.2f %6.2f | %5.2f %6.2f | %5.2f %6.2f\n", s + 1,
-                    total.size(), median > 0.0 ? 1000.0 / median : 0.0, median,
-                    percentile(total, 0.95), percentile(render, 0.5), percentile(render, 0.95),
-                    percentile(finish, 0.5), percentile(finish, 0.95));
+        BenchRow row;
+        row.scene = s + 1;
+        row.frames = total.size();
+        row.totalMedian = percentile(total, 0.5);
+        row.total95 = percentile(total, 0.95);
+        row.renderMedian = percentile(render, 0.5);
+        row.render95 = percentile(render, 0.95);
+        row.finishMedian = percentile(finish, 0.5);
+        row.finish95 = percentile(finish, 0.95);
+        std::fputs(formatBenchRow(row).c_str(), stdout);
         std::fflush(stdout);
     }
 

@@ -21,8 +21,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "capture/capture.h"
-#include "capture/capture_files.h"
+#include "capture/capture_log.h"
+#include "capture/capture_options.h"
 
 extern char** environ;
 
@@ -263,16 +263,6 @@ bool createFileIn(const std::string& dir, const char* prefix, const char* suffix
     }
     if (ok) path = name;
     return ok;
-}
-
-bool createTemporaryFile(const char* prefix, const char* suffix, std::string& path) {
-    const char* dir = std::getenv("TMPDIR");
-    if (dir == nullptr || *dir == '\0') dir = "/tmp";
-    return createFileIn(dir, prefix, suffix, 0600, path);
-}
-
-bool createPartialFile(const std::string& final, std::string& path) {
-    return createFileIn(directoryOf(final), ".velmorashine-", ".part", 0666, path);
 }
 
 bool stopOnInterrupt(pid_t pid, int stopSignal) {

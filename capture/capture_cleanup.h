@@ -45,17 +45,10 @@ bool createDirectory(const std::string& dir);
 void keepDirectory();
 // Creates a new empty file dir/prefixXXXXXXsuffix (six random letters and digits, like
 // mkstemp, with mode as open(2) takes it), registered for removal before it exists; path
-// receives its name. False after a message.
+// receives its name. False after a message. (capture_files makes the temporary and
+// partial files with it.)
 bool createFileIn(const std::string& dir, const char* prefix, const char* suffix, mode_t mode,
                   std::string& path);
-// The same in TMPDIR (unset or empty: /tmp), readable by the user alone.
-bool createTemporaryFile(const char* prefix, const char* suffix, std::string& path);
-// The same beside the output file final, under a short name of its own
-// (.velmorashine-XXXXXX.part), whatever final's length: a run's partial output, renamed
-// to final by commitFile when complete. Each run has its own, so two runs writing one
-// name never share a partial file.
-bool createPartialFile(const std::string& final, std::string& path);
-
 // Registers a started child: an interrupt sends it stopSignal (SIGKILL for the encoder,
 // whose output is discarded anyway; SIGTERM for a worker that cleans up after itself)
 // and reaps it. False (after a message) only when the registry is full.

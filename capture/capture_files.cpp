@@ -8,10 +8,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
-#include "capture/capture.h"
 #include "capture/capture_cleanup.h"
+#include "capture/capture_log.h"
 
 bool canCreateIn(const std::string& dir) {
     std::string probe = dir + "/.velmorashine-capture-probe-" + std::to_string(getpid());
@@ -93,6 +94,16 @@ std::string directoryOf(const std::string& file) {
 bool endsWith(const std::string& s, const char* suffix) {
     size_t n = std::strlen(suffix);
     return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
+}
+
+bool createTemporaryFile(const char* prefix, const char* suffix, std::string& path) {
+    const char* dir = std::getenv("TMPDIR");
+    if (dir == nullptr || *dir == '\0') dir = "/tmp";
+    return createFileIn(dir, prefix, suffix, 0600, path);
+}
+
+bool createPartialFile(const std::string& final, std::string& path) {
+    return createFileIn(directoryOf(final), ".velmorashine-", ".part", 0666, path);
 }
 
 namespace {

@@ -1,4 +1,5 @@
-// The capture's output files: checking where they can go, and writing PNG pictures.
+// The capture's output files: checking where they can go, the temporary and partial files
+// registered for cleanup, and writing PNG pictures.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +23,15 @@ bool canWriteOutput(const std::string& file, const char* option);
 // The directory part of a file name: "." for a bare name, "/" for a file in the root.
 std::string directoryOf(const std::string& file);
 bool endsWith(const std::string& s, const char* suffix);
+
+// A new empty file prefixXXXXXXsuffix in TMPDIR (unset or empty: /tmp), readable by the
+// user alone, registered for removal (createFileIn). False after a message.
+bool createTemporaryFile(const char* prefix, const char* suffix, std::string& path);
+// The same beside the output file final, under a short name of its own
+// (.velmorashine-XXXXXX.part), whatever final's length: a run's partial output, renamed
+// to final by commitFile when complete. Each run has its own, so two runs writing one
+// name never share a partial file.
+bool createPartialFile(const std::string& final, std::string& path);
 
 // An 8-bit RGB PNG picture of w x h RGB rows from the top, in memory. False after a
 // message.

@@ -14,7 +14,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "capture/capture.h"
+#include "capture/capture_log.h"
 
 bool discardVertices = false;
 
@@ -22,7 +22,7 @@ namespace {
 
 OSMesaContext context = nullptr;
 GLuint pictureFramebuffer = 0;  // the frame, w x h
-GLuint sinkFramebuffer = 0;     // one pixel, for frames nobody looks at
+GLuint onePixelFramebuffer = 0;     // one pixel, for frames nobody looks at
 PFNGLBINDFRAMEBUFFERPROC bindFramebuffer = nullptr;
 std::vector<uint8_t> colourBuffer;  // OSMesa's own buffer; the show draws into a
                                     // framebuffer object instead
@@ -33,7 +33,7 @@ struct DepthState {
     bool clean = false;  // a new renderbuffer's contents are undefined
     GLfloat value = 0.0f;
 };
-DepthState pictureDepth, sinkDepth;
+DepthState pictureDepth, onePixelDepth;
 DepthState* boundDepth = &pictureDepth;
 
 bool fromOsMesa(const char* symbol) {
@@ -120,7 +120,7 @@ bool createContext(int w, int h) {
     // everything outside it is clipped before it costs pixels. (Mesa's rasteriser
     // discard looked cheaper, but the first quads of the next picture came out
     // differently after it.)
-    if (!makeFramebuffer(1, 1, sinkFramebuffer) ||
+    if (!makeFramebuffer(1, 1, onePixelFramebuffer) ||
         !makeFramebuffer(w, h, pictureFramebuffer)) {
         return false;
     }
@@ -134,7 +134,7 @@ void destroyContext() {
     if (context != nullptr) OSMesaDestroyContext(context);
     context = nullptr;
     pictureDepth = DepthState();
-    sinkDepth = DepthState();
+    onePixelDepth = DepthState();
     boundDepth = &pictureDepth;
 }
 
@@ -143,9 +143,9 @@ void drawIntoPicture() {
     boundDepth = &pictureDepth;
 }
 
-void drawIntoSink() {
-    bindFramebuffer(GL_FRAMEBUFFER, sinkFramebuffer);
-    boundDepth = &sinkDepth;
+void drawIntoOnePixel() {
+    bindFramebuffer(GL_FRAMEBUFFER, onePixelFramebuffer);
+    boundDepth = &onePixelDepth;
 }
 
 namespace {

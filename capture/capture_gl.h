@@ -9,15 +9,15 @@
 // glVertex3f and glColor4f then do nothing (see capture_gl.cpp).
 extern bool discardVertices;
 
-// A w x h context with a w x h picture framebuffer bound and a one-pixel sink beside it.
-// False after a message when OSMesa or the link order does not allow it.
+// A w x h context with a w x h picture framebuffer bound and a one-pixel framebuffer
+// beside it. False after a message when OSMesa or the link order does not allow it.
 bool createContext(int w, int h);
 void destroyContext();
 
-// Where the next frame is drawn: the picture, or the one-pixel sink for frames nobody
-// looks at.
+// Where the next frame is drawn: the picture, or the one-pixel framebuffer for frames
+// nobody looks at.
 void drawIntoPicture();
-void drawIntoSink();
+void drawIntoOnePixel();
 
 // The frame as RGB rows from the top.
 void readFrame(int w, int h, std::vector<uint8_t>& rgb);

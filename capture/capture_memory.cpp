@@ -1,17 +1,11 @@
 // The memory of a run's processes and how many workers fit.
 //
-// The figures are proportional set sizes (a shared page counted once) measured with
-// tests/bench_capture_memory.sh at 640x480, 1280x960, 2880x2160 and 8192x6144 on 15 CPUs,
-// rounded up. A worker without its ring took 122, 146, 262 and about 1040 MB: the show's
-// start-up and Mesa (about 115 MB) and some 24 bytes a pixel (the RGBA and depth
-// buffers, the frame read back and converted). x264 ("veryfast", ffmpeg's default
-// threads) took 143, 488 and 1889 MB at the first three sizes, and 98, 205 and 516 MB
-// with three, three and one thread(s): its frames in flight grow with its threads.
-// SVT-AV1 (webm; measured apart, from raw frames in a file, resident) took 1.34 and
-// 3.48 GB at 1280x960 and 2880x2160 with its own choice of processors, and 0.75 and
-// 1.65 GB at 2880x2160 with one and four (its lp; it ignores ffmpeg's -threads). At
-// 8192x6144 x264 with one thread took 4.8 GB, fed RGB frames by one process: ffmpeg
-// also queues eight frames from the pipe (1.2 GB of them there).
+// The figures are proportional set sizes (a shared page counted once), measured with
+// tests/bench_capture_memory.sh and rounded up: a process that draws is the show's
+// start-up and Mesa and some 24 bytes a pixel (the RGBA and depth buffers, the frame
+// read back and converted); an encoder's frames in flight grow with its threads, and
+// ffmpeg queues eight frames from the pipe besides. The measurements:
+// docs/benchmarks.md, "What chose the capture's settings".
 #include "capture/capture_memory.h"
 
 #include <sched.h>
@@ -125,8 +119,7 @@ size_t encoderBytes(Encoder encoder, int width, int height, int threads, bool rg
         case Encoder::x264:
             return 100 * MB + px * (60 + 15 * (size_t)std::max(1, threads)) + queue;
         case Encoder::svtav1: {
-            // Measured at 1280x960 and 2880x2160: 1.34 and 3.48 GB with its own choice of
-            // processors, 0.75 and 1.65 GB at 2880x2160 with one and four.
+            // Its own choice of processors, or fewer (lp).
             size_t own = 700 * MB + px * 460;
             if (threads == 0) return own + queue;
             return std::min(own, 150 * MB + px * (70 + 50 * (size_t)threads)) + queue;

@@ -13,11 +13,13 @@
 #include "core/timing.h"
 #include "draw/text.h"
 #include "show/frame.h"
-#include "capture/capture.h"
 #include "capture/capture_files.h"
-#include "capture/capture_frames.h"
 #include "capture/capture_gl.h"
-#include "capture/capture_jobs.h"
+#include "capture/capture_log.h"
+#include "capture/capture_modes.h"
+#include "capture/capture_plan.h"
+#include "capture/capture_run.h"
+#include "show/frame_times.h"
 
 namespace {
 
@@ -91,20 +93,24 @@ int runSheet(const Options& o) {
         frames.push_back(lastFrameAtOrBefore(t, o.fps));
         last = std::max(last, frames.back());
     }
-    FrameRun run;
-    run.last = last;
-    run.wanted.assign(last + 1, 0);
-    for (int64_t k : frames) run.wanted[k] = 1;
-    run.label = "contact sheet";
-    run.heldBytes = thumbs.size() * (size_t)(o.width / 2) * (size_t)(o.height / 2) * 3;
-    if (!chooseWorkersFor(o, run)) return 1;
-    bool ok = drawFrames(o, run, [&](int64_t k, int, const uint8_t* rgb, size_t) {
+    FrameRun run = makeRun(o.width, o.height, o.fps, last, FrameFormat::rgb);
+    run.drawAll = o.drawAll;
+    for (int64_t k : frames) run.wanted[(size_t)k] = 1;
+    WorkerRequest request;
+    request.label = "contact sheet";
+    request.jobs = o.jobs;
+    request.jobsGiven = o.jobsGiven;
+    request.heldBytes = thumbs.size() * (size_t)(o.width / 2) * (size_t)(o.height / 2) * 3;
+    RunProcesses processes;
+    if (!chooseWorkersFor(run, request, processes)) return 1;
+    FrameSink sink;
+    sink.take = [&](int64_t k, int, const uint8_t* rgb, size_t) {
         for (int s = 0; s < sceneCount; s++) {
             if (frames[s] == k) thumbs[s] = halfSize(o.width, o.height, rgb);
         }
         return true;
-    });
-    if (!ok) return 1;
+    };
+    if (!drawFrames(run, processes.workers, request.label, {}, sink)) return 1;
 
     // Labels: rendered one by one into the lower left corner of a frame of a context of
     // their own with the show's font, so no scene's GL state touches them, however the

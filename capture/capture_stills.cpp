@@ -7,10 +7,26 @@
 #include <utility>
 #include <vector>
 
-#include "capture/capture.h"
 #include "capture/capture_files.h"
-#include "capture/capture_frames.h"
-#include "capture/capture_jobs.h"
+#include "capture/capture_log.h"
+#include "capture/capture_modes.h"
+#include "capture/capture_plan.h"
+#include "capture/capture_run.h"
+#include "show/frame_times.h"
+
+namespace {
+
+// The processes a run of PNG pictures is drawn with, chosen under label.
+bool chooseForPictures(const Options& o, const FrameRun& run, const char* label,
+                       RunProcesses& processes) {
+    WorkerRequest request;
+    request.label = label;
+    request.jobs = o.jobs;
+    request.jobsGiven = o.jobsGiven;
+    return chooseWorkersFor(run, request, processes);
+}
+
+}  // namespace
 
 int runStills(const Options& o) {
     // For each requested time, the frame that answers it (several may snap to one).
@@ -25,15 +41,14 @@ int runStills(const Options& o) {
         requests.push_back({k, t});
         last = std::max(last, k);
     }
-    FrameRun run;
-    run.last = last;
-    run.wanted.assign(last + 1, 0);
-    for (const auto& r : requests) run.wanted[r.first] = 1;
-    run.format = FrameFormat::png;
-    run.label = "stills";
-    if (!chooseWorkersFor(o, run)) return 1;
+    FrameRun run = makeRun(o.width, o.height, o.fps, last, FrameFormat::png);
+    run.drawAll = o.drawAll;
+    for (const auto& r : requests) run.wanted[(size_t)r.first] = 1;
+    RunProcesses processes;
+    if (!chooseForPictures(o, run, "stills", processes)) return 1;
     int written = 0;
-    bool ok = drawFrames(o, run, [&](int64_t k, int, const uint8_t* png, size_t size) {
+    FrameSink sink;
+    sink.take = [&](int64_t k, int, const uint8_t* png, size_t size) {
         for (const auto& r : requests) {
             if (r.first != k) continue;
             char name[32];
@@ -42,32 +57,33 @@ int runStills(const Options& o) {
             written++;
         }
         return true;
-    });
+    };
+    bool ok = drawFrames(run, processes.workers, "stills", {}, sink);
     if (!ok) say("stopped after %d of %zu stills", written, o.stills.size());
     return ok ? 0 : 1;
 }
 
 int runSequence(const Options& o) {
     int64_t first = 0, last = 0;
-    if (!framesBetween(o, first, last)) return 2;
+    if (!framesBetween(o.fps, o.fromMs, o.toMs, first, last)) return 2;
     int64_t count = last - first + 1;
     int digits = 5;
     while (std::to_string(count - 1).size() > (size_t)digits) digits++;
-    FrameRun run;
-    run.last = last;
-    run.wanted.assign(last + 1, 0);
-    for (int64_t k = first; k <= last; k++) run.wanted[k] = 1;
-    run.format = FrameFormat::png;
-    run.label = "sequence";
-    if (!chooseWorkersFor(o, run)) return 1;
+    FrameRun run = makeRun(o.width, o.height, o.fps, last, FrameFormat::png);
+    run.drawAll = o.drawAll;
+    for (int64_t k = first; k <= last; k++) run.wanted[(size_t)k] = 1;
+    RunProcesses processes;
+    if (!chooseForPictures(o, run, "sequence", processes)) return 1;
     int64_t written = 0;
-    bool ok = drawFrames(o, run, [&](int64_t k, int, const uint8_t* png, size_t size) {
+    FrameSink sink;
+    sink.take = [&](int64_t k, int, const uint8_t* png, size_t size) {
         std::string number = std::to_string(k - first);
         number.insert(0, (size_t)digits - std::min(number.size(), (size_t)digits), '0');
         if (!writeFile(o.outDir + "/frame-" + number + ".png", png, size)) return false;
         written++;
         return true;
-    });
+    };
+    bool ok = drawFrames(run, processes.workers, "sequence", {}, sink);
     if (!ok) say("stopped after %" PRId64 " of %" PRId64 " frames", written, count);
     return ok ? 0 : 1;
 }

@@ -6,7 +6,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "capture/capture.h"
+#include "capture/capture_log.h"
 
 namespace {
 

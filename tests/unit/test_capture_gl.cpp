@@ -276,15 +276,15 @@ std::vector<std::vector<uint8_t>> depthFrames(void (*clear)(GLbitfield)) {
             glDisable(GL_DEPTH_TEST);
         },
         [&] {},
-        [&] {                       // the one-pixel sink keeps its own depth
-            drawIntoSink();
+        [&] {                       // the one-pixel framebuffer keeps its own depth
+            drawIntoOnePixel();
             clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             near(Depth::written);
             drawIntoPicture();
         },
         [&] {
             near(Depth::written);
-            drawIntoSink();
+            drawIntoOnePixel();
             clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             drawIntoPicture();
         },

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "capture/capture.h"
+#include "capture/capture_options.h"
 #include "capture/capture_cleanup.h"
 #include "capture/capture_memory.h"
 

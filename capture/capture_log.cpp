@@ -1,13 +1,14 @@
-// The capture's say(), for tests that link capture sources without capture.cpp.
+// The capture's log.
+#include "capture/capture_log.h"
+
 #include <cstdarg>
 #include <cstdio>
-
-#include "capture/capture.h"
 
 void say(const char* format, ...) {
     va_list args;
     va_start(args, format);
+    std::fprintf(stderr, "%s: ", toolName);
     std::vfprintf(stderr, format, args);
-    va_end(args);
     std::fputc('\n', stderr);
+    va_end(args);
 }

@@ -1,7 +1,6 @@
 // --jobs: a run drawn by worker processes, its frames handed to the sink in order.
 //
-// The wanted frames are cut into chunks, runs of consecutive wanted frames of at most
-// chunkFrames, dealt round-robin: worker w draws chunks w, w + n, w + 2n, ... Each worker
+// The wanted frames are cut into chunks dealt round-robin (capture_plan). Each worker
 // is a process of its own, forked before any GL context exists (llvmpipe's threads do
 // not survive a fork), with its own OSMesa context and the show's start-up. Before each
 // chunk it draws the warm-up frames before it into the one-pixel framebuffer, as a
@@ -17,11 +16,11 @@
 // Frames come back through shared memory: each worker owns a ring of frame slots mapped
 // before the fork. It announces a filled slot on its note pipe (frame number, size);
 // this process, taking the chunks in order, hands that slot to the sink and returns it
-// on the worker's slot pipe (run.heldFrames frames later, for a sink that reads the bytes
+// on the worker's slot pipe (sink.heldFrames frames later, for a sink that reads the bytes
 // after its call). A worker whose ring is full waits, so memory stays bounded and a slow
 // encoder slows the workers down. A pipe that ends early means that the process at its
 // other end has died.
-#include "capture/capture_jobs.h"
+#include "capture/capture_workers.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -43,90 +42,22 @@
 #include <utility>
 #include <vector>
 
-#include "show/checkpoint.h"
-#include "show/frame.h"
-#include "show/history.h"
 #include "capture/capture_cleanup.h"
+#include "capture/capture_clock.h"
 #include "capture/capture_files.h"
 #include "capture/capture_gl.h"
-#include "capture/capture_yuv.h"
+#include "capture/capture_log.h"
+#include "capture/capture_plan.h"
+#include "capture/capture_progress.h"
+#include "show/checkpoint.h"
+#include "show/frame.h"
+#include "show/frame_times.h"
 
 namespace {
-
-// A chunk: frames from..first-1 drawn unseen for the GL state, first..last wanted.
-struct Chunk {
-    int64_t from;
-    int64_t first;
-    int64_t last;
-};
-
-// A chunk is about this many bytes of frames (fewer frames to a chunk at larger sizes);
-// each chunk costs its warm-up frames and one restore. A worker's ring holds three
-// chunks, so that a worker can draw on while this process waits for the chunks of the
-// others before its own. A whole-show 2880x2160 mp4 on 15 CPUs left them idle for 22 %
-// of the time with room for one chunk (327 s), 11 % with two (261 s), 14 % with three
-// (240 s); the virtual machine's host took 22, 16 and 7 % of it in those runs.
-constexpr size_t ringBytes = 32u << 20;
-constexpr int ringChunks = 3;
-constexpr int mostChunkFrames = 30;
-constexpr int fewestChunkFrames = 4;
-
-struct Plan {
-    std::vector<Chunk> chunks;
-    int chunkFrames = 0;
-    bool checkpoints = false;  // some chunk starts after a frame that others remember
-
-    int ringFrames() const { return ringChunks * chunkFrames; }  // slots of a worker's ring
-};
 
 // Exit statuses of the helpers beyond 0 and 1 (failed, after saying why): the pipe
 // from upstream ended, so another process failed first.
 constexpr int upstreamEnded = 3;
-
-// "850 MB", "4.2 GB".
-std::string megabytes(size_t bytes) {
-    char text[32];
-    if (bytes >= (size_t)1 << 30) {
-        std::snprintf(text, sizeof text, "%.1f GB", (double)bytes / (double)(1u << 30));
-    } else {
-        std::snprintf(text, sizeof text, "%.0f MB", (double)bytes / (double)(1u << 20));
-    }
-    return text;
-}
-
-size_t rgbBytes(const Options& o) {
-    return (size_t)o.width * (size_t)o.height * 3;
-}
-
-Plan makePlan(const Options& o, const FrameRun& run) {
-    Plan plan;
-    size_t frames = ringBytes / rgbBytes(o);
-    plan.chunkFrames = (int)std::clamp<size_t>(frames, fewestChunkFrames, mostChunkFrames);
-    int64_t firstHistory = -1;
-    for (int64_t k = 0; k <= run.last; k++) {
-        if (firstHistory < 0 && historyFrame((int)frameTime(k, o.fps))) firstHistory = k;
-        if (!run.wanted[k]) continue;
-        Chunk* c = plan.chunks.empty() ? nullptr : &plan.chunks.back();
-        if (c != nullptr && c->last == k - 1 && c->last - c->first + 1 < plan.chunkFrames) {
-            c->last = k;
-        } else {
-            plan.chunks.push_back({firstWarmUpFrame(k), k, k});
-        }
-    }
-    for (const Chunk& c : plan.chunks) {
-        if (firstHistory >= 0 && c.from > firstHistory) plan.checkpoints = true;
-    }
-    return plan;
-}
-
-// The most bytes a frame takes in a slot: the RGB rows, their yuv420p frame, or a PNG
-// of them (stored deflate blocks at worst, and libpng's chunk headers).
-size_t slotBytesFor(const Options& o, FrameFormat format) {
-    size_t raw = rgbBytes(o);
-    if (format == FrameFormat::rgb) return raw;
-    if (format == FrameFormat::yuv420) return yuv420Bytes(o.width, o.height);
-    return raw + (size_t)o.height + raw / 64 + 65536;
-}
 
 // A filled slot, worker to this process.
 struct FrameNote {
@@ -188,17 +119,17 @@ void becomeHelper(pid_t capture) {
     for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
 }
 
-[[noreturn]] void runCheckpointPass(const Options& o, const Plan& plan, int workers,
+[[noreturn]] void runCheckpointPass(const FrameRun& run, const Plan& plan, int workers,
                                     const std::vector<WorkerPipes>& pipes) {
-    if (!createContext(o.width, o.height)) _exit(1);
+    if (!createContext(run.width, run.height)) _exit(1);
     startShow(captureStart);
     discardVertices = true;
-    drawIntoSink();
+    drawIntoOnePixel();
     StateBytes state;
     int64_t next = 0;  // the next frame to replay
     for (size_t c = 0; c < plan.chunks.size(); c++) {
         for (; next < plan.chunks[c].from; next++) {
-            renderRememberingScenes((int)frameTime(next, o.fps));
+            renderRememberingScenes((int)frameTime(next, run.fps));
         }
         saveShowState(state);
         if (!sendState(pipes[c % (size_t)workers].states[1], (int64_t)c, state)) {
@@ -211,11 +142,11 @@ void becomeHelper(pid_t capture) {
 // Workers draw ahead of the one process that takes their frames in order (the encoder,
 // or this one writing files), which is then the limit. Two settings let it have the
 // CPUs whenever it can run. The workers run as SCHED_IDLE, taking only the CPU time
-// nothing else wants (where that is refused, at the lowest priority): at nice 10 or 19
-// x264 lost CPUs to them at the wrong moments, and the whole show at 1280x960 took 57 s
-// against 49 s. And llvmpipe, which gives every context one rasteriser thread per CPU,
-// gets three per CPU's share of workers (0, 1 and one per CPU drew the show at 1280x960
-// in more time and CPU); a count the user sets is kept. Neither changes a pixel.
+// nothing else wants (where that is refused, at the lowest priority): at a nice level
+// x264 lost CPUs to them at the wrong moments. And llvmpipe, which gives every context
+// one rasteriser thread per CPU, gets three per CPU's share of workers; a count the user
+// sets is kept. Neither changes a pixel (docs/benchmarks.md, "What chose the capture's
+// settings").
 void shareTheMachine(int workers) {
     sched_param idle{};
     if (sched_setscheduler(0, SCHED_IDLE, &idle) != 0) setpriority(PRIO_PROCESS, 0, 19);
@@ -225,11 +156,11 @@ void shareTheMachine(int workers) {
     setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 1);
 }
 
-[[noreturn]] void runWorker(const Options& o, const FrameRun& run, const Plan& plan,
+[[noreturn]] void runWorker(const FrameRun& run, const Plan& plan,
                             int index, int workers, const WorkerPipes& pipes, uint8_t* ring,
                             size_t slotBytes) {
     shareTheMachine(workers);
-    if (!createContext(o.width, o.height)) _exit(1);
+    if (!createContext(run.width, run.height)) _exit(1);
     startShow(captureStart);
     StateBytes state;
     FrameBytes bytes;
@@ -247,7 +178,8 @@ void shareTheMachine(int workers) {
         for (int64_t k = chunk.from; k <= chunk.last; k++) {
             FrameKind kind = k < chunk.first ? FrameKind::unseen : FrameKind::picture;
             const std::vector<uint8_t>* out = nullptr;
-            if (!stepFrame(o, (int)frameTime(k, o.fps), kind, run.format, bytes, &out)) _exit(1);
+            int t = (int)frameTime(k, run.fps);
+            if (!stepFrame(run.width, run.height, t, kind, run.format, bytes, &out)) _exit(1);
             if (out == nullptr) continue;
             if (out->size() > slotBytes) {
                 say("frame %" PRId64 " takes %zu bytes, more than its slot of %zu", k,
@@ -306,71 +238,15 @@ bool upstreamFailed(const Helper& h) {
 
 }  // namespace
 
-bool chooseWorkersFor(const Options& o, FrameRun& run) {
-    Plan plan = makePlan(o, run);
-    int wanted = (int)std::min<size_t>((size_t)std::max(1, o.jobs), plan.chunks.size());
-    // A video's frames reach its encoder from workers as yuv420p.
-    FrameFormat format = run.encoder != Encoder::none ? FrameFormat::yuv420 : run.format;
-    RunNeeds needs;
-    needs.width = o.width;
-    needs.height = o.height;
-    needs.ringBytes = slotBytesFor(o, format) * (size_t)plan.ringFrames();
-    needs.captureBytes = run.heldBytes;
-    needs.encoder = run.encoder;
-    size_t available = availableMemory();
-    WorkerChoice c = chooseWorkers(needs, wanted, available, encoderAutoThreads());
-    std::string size = std::to_string(o.width) + "x" + std::to_string(o.height);
-    std::string encoder = run.encoder == Encoder::none ? std::string()
-                                                       : "ffmpeg about " + megabytes(c.encoderBytes);
-    if (!c.fits) {
-        say("%s at %s: the run needs about %s of memory%s%s%s, more than the %s available", run.label,
-            size.c_str(), megabytes(c.plannedBytes).c_str(), encoder.empty() ? "" : " (",
-            encoder.c_str(), encoder.empty() ? "" : ")", megabytes(available).c_str());
-        return false;
-    }
-    if (o.jobsGiven && c.workers < wanted) {
-        say("--jobs %d lowered to %d: a worker at %s takes about %s%s%s, and a run uses at most "
-            "%s (three quarters of the %s of memory available)",
-            o.jobs, c.workers, size.c_str(), megabytes(c.workerBytes).c_str(),
-            encoder.empty() ? "" : " and ", encoder.c_str(),
-            megabytes(c.budgetBytes).c_str(), megabytes(available).c_str());
-    }
-    if (c.encoderThreads > 0) {
-        say("ffmpeg encodes with %d thread%s (about %s at %s) so that the video fits in the "
-            "%s of memory available",
-            c.encoderThreads, c.encoderThreads == 1 ? "" : "s", megabytes(c.encoderBytes).c_str(), size.c_str(),
-            megabytes(available).c_str());
-    }
-    // Six pipe ends a worker while they start, and what the run has open besides.
-    int workers = c.workers;
-    if (workers > 1) {
-        rlimit files{};
-        getrlimit(RLIMIT_NOFILE, &files);
-        rlim_t needed = (rlim_t)workers * 6 + 64;
-        if (files.rlim_cur < needed) {
-            files.rlim_cur = std::min(needed, files.rlim_max);
-            setrlimit(RLIMIT_NOFILE, &files);
-        }
-        if (files.rlim_cur < needed) {
-            workers = std::max(1, (int)((files.rlim_cur - std::min<rlim_t>(files.rlim_cur, 64)) / 6));
-            say("--jobs %d lowered to %d: each worker needs six open files and %d may be open",
-                o.jobs, workers, (int)files.rlim_cur);
-        }
-    }
-    run.workers = workers;
-    run.encoderThreads = c.encoderThreads;
-    return true;
-}
-
-bool drawFramesInWorkers(const Options& o, const FrameRun& run, int workers,
-                         const FrameSink& sink, const std::function<bool()>& ready) {
-    Plan plan = makePlan(o, run);
-    if (run.heldFrames < 0 || run.heldFrames >= plan.ringFrames()) {
-        say("a sink that holds %d frames needs more than a ring of %d", run.heldFrames,
+bool drawFramesInWorkers(const FrameRun& run, int workers, const char* label,
+                         EncoderCost encoder, const FrameSink& sink) {
+    Plan plan = makePlan(run);
+    if (sink.heldFrames < 0 || sink.heldFrames >= plan.ringFrames()) {
+        say("a sink that holds %d frames needs more than a ring of %d", sink.heldFrames,
             plan.ringFrames());
         return false;
     }
-    size_t slotBytes = slotBytesFor(o, run.format);
+    size_t slotBytes = slotBytesFor(run.width, run.height, run.format);
     size_t workerBytes = slotBytes * (size_t)plan.ringFrames();
     size_t mapBytes = workerBytes * (size_t)workers;
     // Pages are taken only where frames are written.
@@ -410,7 +286,7 @@ bool drawFramesInWorkers(const Options& o, const FrameRun& run, int workers,
             std::vector<int*> keep;
             for (WorkerPipes& p : pipes) keep.push_back(&p.states[1]);
             keepOnly(pipes, keep);
-            runCheckpointPass(o, plan, workers, pipes);
+            runCheckpointPass(run, plan, workers, pipes);
         }
         started = pid > 0;
         if (started) {
@@ -425,8 +301,7 @@ bool drawFramesInWorkers(const Options& o, const FrameRun& run, int workers,
             becomeHelper(capture);
             WorkerPipes& mine = pipes[(size_t)w];
             keepOnly(pipes, {&mine.notes[1], &mine.slots[0], &mine.states[0]});
-            runWorker(o, run, plan, w, workers, mine, rings + workerBytes * (size_t)w,
-                      slotBytes);
+            runWorker(run, plan, w, workers, mine, rings + workerBytes * (size_t)w, slotBytes);
         }
         started = pid > 0;
         if (started) helpers.push_back({pid, "worker", w + 1});
@@ -441,19 +316,16 @@ bool drawFramesInWorkers(const Options& o, const FrameRun& run, int workers,
 
     // One progress line for all: frames count as they arrive here, in order. The
     // estimate comes first, at once: what ready() does may take seconds.
-    FrameProgress progress;
-    progress.workers = workers;
-    progress.encoderMs = run.encoderMs;
-    progress.encoderCpus = run.encoderCpus;
+    FrameProgress progress(label, run.width, run.height, workers, encoder);
     long total = 0;
     for (const Chunk& c : plan.chunks) {
         for (int64_t k = c.first; k <= c.last; k++, total++) {
-            progress.plan((int)frameTime(k, o.fps), FrameKind::picture);
+            progress.plan((int)frameTime(k, run.fps), FrameKind::picture);
         }
     }
-    progress.begin(run.label, total, o.width, o.height);
-    bool ok = started && (!ready || ready());
-    double previous = nowSeconds();
+    progress.begin(total);
+    bool ok = started && (!sink.ready || sink.ready());
+    double previous = monotonicSeconds();
     Helper* dead = nullptr;  // the worker whose notes ended early
     // Slots the sink still reads, oldest first: a worker and its slot.
     std::deque<std::pair<size_t, uint32_t>> held;
@@ -475,17 +347,17 @@ bool drawFramesInWorkers(const Options& o, const FrameRun& run, int workers,
                 break;
             }
             const uint8_t* data = rings + workerBytes * w + (size_t)note.slot * slotBytes;
-            ok = sink(k, (int)frameTime(k, o.fps), data, note.size);
+            ok = sink.take(k, (int)frameTime(k, run.fps), data, note.size);
             // A worker that has sent its last frame may be gone already; one that died
             // early shows by its notes ending.
             held.emplace_back(w, note.slot);
-            while (held.size() > (size_t)run.heldFrames) {
+            while (held.size() > (size_t)sink.heldFrames) {
                 writeAll(pipes[held.front().first].slots[1], &held.front().second,
                          sizeof held.front().second);
                 held.pop_front();
             }
-            double now = nowSeconds();
-            progress.step((int)frameTime(k, o.fps), FrameKind::picture, now - previous);
+            double now = monotonicSeconds();
+            progress.step((int)frameTime(k, run.fps), FrameKind::picture, now - previous);
             previous = now;
         }
     }

@@ -1,0 +1,134 @@
+// The plan of a run drawn by workers.
+#include "capture/capture_plan.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "capture/capture_log.h"
+#include "capture/capture_yuv.h"
+#include "show/frame_times.h"
+#include "show/history.h"
+
+namespace {
+
+// A chunk is about this many bytes of frames (fewer frames to a chunk at larger sizes);
+// each chunk costs its warm-up frames and one restore. A worker's ring holds three
+// chunks, so that a worker can draw on while this process waits for the chunks of the
+// others before its own (docs/benchmarks.md, "What chose the capture's settings").
+constexpr size_t ringBytes = 32u << 20;
+constexpr int ringChunks = 3;
+constexpr int mostChunkFrames = 30;
+constexpr int fewestChunkFrames = 4;
+
+// "850 MB", "4.2 GB".
+std::string megabytes(size_t bytes) {
+    char text[32];
+    if (bytes >= (size_t)1 << 30) {
+        std::snprintf(text, sizeof text, "%.1f GB", (double)bytes / (double)(1u << 30));
+    } else {
+        std::snprintf(text, sizeof text, "%.0f MB", (double)bytes / (double)(1u << 20));
+    }
+    return text;
+}
+
+size_t rgbBytes(int w, int h) {
+    return (size_t)w * (size_t)h * 3;
+}
+
+}  // namespace
+
+int Plan::ringFrames() const {
+    return ringChunks * chunkFrames;
+}
+
+Plan makePlan(const FrameRun& run) {
+    Plan plan;
+    size_t frames = ringBytes / rgbBytes(run.width, run.height);
+    plan.chunkFrames = (int)std::clamp<size_t>(frames, fewestChunkFrames, mostChunkFrames);
+    int64_t firstHistory = -1;
+    for (int64_t k = 0; k <= run.last; k++) {
+        if (firstHistory < 0 && historyFrame((int)frameTime(k, run.fps))) firstHistory = k;
+        if (!run.wanted[k]) continue;
+        Chunk* c = plan.chunks.empty() ? nullptr : &plan.chunks.back();
+        if (c != nullptr && c->last == k - 1 && c->last - c->first + 1 < plan.chunkFrames) {
+            c->last = k;
+        } else {
+            plan.chunks.push_back({firstWarmUpFrame(k), k, k});
+        }
+    }
+    for (const Chunk& c : plan.chunks) {
+        if (firstHistory >= 0 && c.from > firstHistory) plan.checkpoints = true;
+    }
+    return plan;
+}
+
+// The RGB rows, their yuv420p frame, or a PNG of them (stored deflate blocks at worst,
+// and libpng's chunk headers).
+size_t slotBytesFor(int w, int h, FrameFormat format) {
+    size_t raw = rgbBytes(w, h);
+    if (format == FrameFormat::rgb) return raw;
+    if (format == FrameFormat::yuv420) return yuv420Bytes(w, h);
+    return raw + (size_t)h + raw / 64 + 65536;
+}
+
+bool chooseWorkersFor(const FrameRun& run, const WorkerRequest& request,
+                      RunProcesses& chosen) {
+    Plan plan = makePlan(run);
+    int wanted = (int)std::min<size_t>((size_t)std::max(1, request.jobs), plan.chunks.size());
+    // A video's frames reach its encoder from workers as yuv420p.
+    FrameFormat format = request.encoder != Encoder::none ? FrameFormat::yuv420 : run.format;
+    RunNeeds needs;
+    needs.width = run.width;
+    needs.height = run.height;
+    needs.ringBytes = slotBytesFor(run.width, run.height, format) * (size_t)plan.ringFrames();
+    needs.captureBytes = request.heldBytes;
+    needs.encoder = request.encoder;
+    size_t available = availableMemory();
+    WorkerChoice c = chooseWorkers(needs, wanted, available, encoderAutoThreads());
+    std::string size = std::to_string(run.width) + "x" + std::to_string(run.height);
+    std::string encoder = request.encoder == Encoder::none
+                              ? std::string()
+                              : "ffmpeg about " + megabytes(c.encoderBytes);
+    if (!c.fits) {
+        say("%s at %s: the run needs about %s of memory%s%s%s, more than the %s available",
+            request.label, size.c_str(), megabytes(c.plannedBytes).c_str(),
+            encoder.empty() ? "" : " (", encoder.c_str(), encoder.empty() ? "" : ")",
+            megabytes(available).c_str());
+        return false;
+    }
+    if (request.jobsGiven && c.workers < wanted) {
+        say("--jobs %d lowered to %d: a worker at %s takes about %s%s%s, and a run uses at most "
+            "%s (three quarters of the %s of memory available)",
+            request.jobs, c.workers, size.c_str(), megabytes(c.workerBytes).c_str(),
+            encoder.empty() ? "" : " and ", encoder.c_str(),
+            megabytes(c.budgetBytes).c_str(), megabytes(available).c_str());
+    }
+    if (c.encoderThreads > 0) {
+        say("ffmpeg encodes with %d thread%s (about %s at %s) so that the video fits in the "
+            "%s of memory available",
+            c.encoderThreads, c.encoderThreads == 1 ? "" : "s",
+            megabytes(c.encoderBytes).c_str(), size.c_str(), megabytes(available).c_str());
+    }
+    // Six pipe ends a worker while they start, and what the run has open besides.
+    int workers = c.workers;
+    if (workers > 1) {
+        rlimit files{};
+        getrlimit(RLIMIT_NOFILE, &files);
+        rlim_t needed = (rlim_t)workers * 6 + 64;
+        if (files.rlim_cur < needed) {
+            files.rlim_cur = std::min(needed, files.rlim_max);
+            setrlimit(RLIMIT_NOFILE, &files);
+        }
+        if (files.rlim_cur < needed) {
+            workers = std::max(1, (int)((files.rlim_cur - std::min<rlim_t>(files.rlim_cur, 64)) / 6));
+            say("--jobs %d lowered to %d: each worker needs six open files and %d may be open",
+                request.jobs, workers, (int)files.rlim_cur);
+        }
+    }
+    chosen.workers = workers;
+    chosen.encoderThreads = c.encoderThreads;
+    return true;
+}
