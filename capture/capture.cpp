@@ -9,30 +9,33 @@
 // the same files as one process drawing them all.
 //
 // This file is main: it reads the options and runs one mode. The tool's files, each
-// including only those listed below it:
+// including only files listed below it:
 //   capture_stills      --at and --from/--to: stills and numbered frames
-//   capture_video       --video: the soundtrack and ffmpeg put together
+//   capture_video       --video: the run, the soundtrack and ffmpeg put together
 //   capture_sheet       --sheet: a labelled thumbnail of every scene
 //   capture_bench       --bench: frame and initialiser timings
+//   capture_modes       the modes main chooses from
 //   capture_run         drawFrames: a run drawn in this process or by workers
 //   capture_loop        the frame loop of one process
 //   capture_workers     the worker processes, the checkpoint pass, their frames in order
 //   capture_plan        chunks of frames for workers, how many workers fit
 //   capture_progress    the progress line
+//   capture_encoders    the encoder of each kind of video: its arguments and its cost
 //   capture_estimate    the time a run will take, from the scenes' costs and its own
-//   scene_costs.txt     what a frame of each scene costs (--bench's rows)
-//   capture_frames      one frame drawn and read back in the run's format
-//   capture_soundtrack  the module mixed as the program plays it, into a WAV file
-//   capture_encoders    the encoder of each kind of file: its arguments and its cost
+//   scene_costs.txt     what a frame of each scene costs: --bench's rows, read by the build
+//   capture_bench_table the rows of --bench's table
 //   capture_ffmpeg      ffmpeg started with its log, fed by its pipe, judged at its end
 //   capture_pipe        the pipe to ffmpeg and frames spliced into it
+//   capture_soundtrack  the module mixed as the program plays it, into a WAV file
+//   capture_frames      what a run is, and one frame drawn and read back in its format
 //   capture_gl          the OSMesa context, its framebuffers, reading pixels, the wraps
 //   capture_yuv         RGB frames converted to yuv420p as ffmpeg converts them
 //   capture_memory      the memory of a run's processes, how many workers it affords
-//   capture_files       output directories, output files and PNG pictures
+//   capture_files       output directories, temporary and output files, PNG pictures
 //   capture_cleanup     what an interrupt or a failure removes and stops
 //   capture_options     the options and their checks
-//   capture_log, capture_clock   the tool's name and messages, its monotonic clock
+//   capture_log         the tool's name and its messages
+//   capture_clock       its monotonic clock
 #include <signal.h>
 
 #include "capture/capture_cleanup.h"
