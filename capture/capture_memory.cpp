@@ -1,7 +1,7 @@
 // The memory of a run's processes and how many workers fit.
 //
 // The figures are proportional set sizes (a shared page counted once), measured with
-// tests/bench_capture_memory.sh and rounded up: a process that draws is the show's
+// bench/bench_capture_memory.sh and rounded up: a process that draws is the show's
 // start-up and Mesa and some 24 bytes a pixel (the RGBA and depth buffers, the frame
 // read back and converted); an encoder's frames in flight grow with its threads, and
 // ffmpeg queues eight frames from the pipe besides. The measurements:

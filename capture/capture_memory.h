@@ -1,5 +1,5 @@
 // How many workers a run can afford: the memory each process of a run takes at a frame
-// size, measured on Mesa's llvmpipe and ffmpeg 5.1 (tests/bench_capture_memory.sh), and
+// size, measured on Mesa's llvmpipe and ffmpeg 5.1 (bench/bench_capture_memory.sh), and
 // the memory the machine has available. A run never plans more than three quarters of
 // what is available.
 #pragma once
