@@ -1,5 +1,6 @@
 #include "platform/display.h"
 
+#include "platform/edition.h"
 #include "platform/options.h"
 #include "show/frame.h"
 #include "show/framesize.h"
@@ -11,13 +12,16 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
+#include <pthread.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 // The display drivers that show something to someone, tried in turn unless the user
 // names one in SDL_VIDEODRIVER. Left to itself SDL falls back to its offscreen, dummy or
@@ -41,8 +45,34 @@ static const char* hopeless(const std::string& driver) {
     return nullptr;
 }
 
+// The probe's state, shared by the caller and the thread that opens the display, and
+// freed by whichever lets go of it last.
+struct XProbe {
+    std::mutex lock;
+    std::condition_variable answered;
+    bool done = false;
+    std::atomic<int> holders{2};
+    void release() {
+        if (holders.fetch_sub(1) == 1) delete this;
+    }
+};
+
 // How long an X server has to answer a new connection.
 constexpr int xAnswerSeconds = 5;
+
+// The probe thread: opens the display and closes it again.
+static void* openAndCloseDisplay(void* answered) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display != nullptr) XCloseDisplay(display);
+    auto* probe = static_cast<XProbe*>(answered);
+    {
+        std::lock_guard<std::mutex> held(probe->lock);
+        probe->done = true;
+        probe->answered.notify_all();
+    }
+    probe->release();
+    return nullptr;
+}
 
 // An X server that accepts a connection and never answers (a stopped or hung server)
 // holds XOpenDisplay, and SDL's start with it, for ever. So the display is first opened
@@ -50,25 +80,25 @@ constexpr int xAnswerSeconds = 5;
 // then no signal handler of SDL's is installed, so an interrupt ends the program at
 // once. A display that answers, or fails at once, is left to SDL. True, with *reason
 // saying so, when it did not answer; the thread is left waiting, and the program ends
-// soon after with the no-display line.
+// soon after with the no-display line. Without a thread to spare (a process limit) SDL
+// opens the display unguarded.
 static bool xServerSilent(std::string* reason) {
-    struct Probe {
-        std::mutex lock;
-        std::condition_variable answered;
-        bool done = false;
-    };
-    auto probe = std::make_shared<Probe>();  // the thread may outlive this call
-    std::thread([probe] {
-        Display* display = XOpenDisplay(nullptr);
-        if (display != nullptr) XCloseDisplay(display);
-        std::lock_guard<std::mutex> held(probe->lock);
-        probe->done = true;
-        probe->answered.notify_all();
-    }).detach();
-    std::unique_lock<std::mutex> held(probe->lock);
-    if (probe->answered.wait_for(held, std::chrono::seconds(xAnswerSeconds),
-                                 [&] { return probe->done; }))
+    auto* probe = new XProbe;  // the thread may outlive this call: both hold it
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, openAndCloseDisplay, probe) != 0) {
+        probe->release();
+        probe->release();
         return false;
+    }
+    pthread_detach(thread);
+    bool answered;
+    {
+        std::unique_lock<std::mutex> held(probe->lock);
+        answered = probe->answered.wait_for(held, std::chrono::seconds(xAnswerSeconds),
+                                            [&] { return probe->done; });
+    }
+    probe->release();
+    if (answered) return false;
     const char* name = std::getenv("DISPLAY");
     *reason = std::string("x11: the X server ") + (name != nullptr ? name : "") +
               " did not answer within " + std::to_string(xAnswerSeconds) + " s";
@@ -162,6 +192,8 @@ static PFNGLRENDERBUFFERSTORAGEPROC renderbufferStorage = nullptr;
 static PFNGLFRAMEBUFFERRENDERBUFFERPROC framebufferRenderbuffer = nullptr;
 static PFNGLCHECKFRAMEBUFFERSTATUSPROC checkFramebufferStatus = nullptr;
 static PFNGLBLITFRAMEBUFFERPROC blitFramebuffer = nullptr;
+static PFNGLDELETEFRAMEBUFFERSPROC deleteFramebuffers = nullptr;
+static PFNGLDELETERENDERBUFFERSPROC deleteRenderbuffers = nullptr;
 
 static bool findFramebufferCalls() {
     auto find = [](const char* name) { return SDL_GL_GetProcAddress(name); };
@@ -173,9 +205,11 @@ static bool findFramebufferCalls() {
     framebufferRenderbuffer = (PFNGLFRAMEBUFFERRENDERBUFFERPROC)find("glFramebufferRenderbuffer");
     checkFramebufferStatus = (PFNGLCHECKFRAMEBUFFERSTATUSPROC)find("glCheckFramebufferStatus");
     blitFramebuffer = (PFNGLBLITFRAMEBUFFERPROC)find("glBlitFramebuffer");
+    deleteFramebuffers = (PFNGLDELETEFRAMEBUFFERSPROC)find("glDeleteFramebuffers");
+    deleteRenderbuffers = (PFNGLDELETERENDERBUFFERSPROC)find("glDeleteRenderbuffers");
     return genFramebuffers && bindFramebuffer && genRenderbuffers && bindRenderbuffer &&
            renderbufferStorage && framebufferRenderbuffer && checkFramebufferStatus &&
-           blitFramebuffer;
+           blitFramebuffer && deleteFramebuffers && deleteRenderbuffers;
 }
 
 // The largest 4:3 picture in a width x height window, centred, with point sizes and line
@@ -187,7 +221,17 @@ static bool layOutWindow(int width, int height, std::string* failure) {
     widthScale = (float)picture.height / 480.0f;
     barred = picture.width != width || picture.height != height;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &windowFramebuffer);
-    if (!barred || picture.width == 0) return true;
+    if (!barred || picture.width == 0) {
+        // The picture's own framebuffer of an earlier size (perhaps a huge one) is given
+        // back, not kept for a window that no longer needs it.
+        if (pictureFramebuffer != 0) {
+            deleteRenderbuffers(2, pictureRenderbuffers);
+            deleteFramebuffers(1, &pictureFramebuffer);
+            pictureFramebuffer = 0;
+            pictureRenderbuffers[0] = pictureRenderbuffers[1] = 0;
+        }
+        return true;
+    }
     if (pictureFramebuffer == 0) {
         if (!findFramebufferCalls()) {
             *failure = "this OpenGL has no framebuffer objects for a window that is not 4:3";
@@ -214,6 +258,73 @@ static bool layOutWindow(int width, int height, std::string* failure) {
     return complete;
 }
 
+// Xlib's own handlers print several lines ("X Error of failed request: ...", "X
+// connection to :0 broken ...") without the program's name, and exit. These say it in
+// one line with the name and end the program with status 1, as Xlib's do. The names of
+// the extensions' requests are looked up when they are installed: an error handler may
+// not ask the server anything.
+static Window ownWindow = 0;
+static bool extensionsNamed = false;
+static std::string extensionNames[128];  // by major opcode, from 128
+
+static void nameExtensions(Display* display) {
+    int count = 0;
+    char** names = XListExtensions(display, &count);
+    for (int i = 0; i < count; i++) {
+        int major = 0, event = 0, error = 0;
+        if (XQueryExtension(display, names[i], &major, &event, &error) && major >= 128 &&
+            major < 256)
+            extensionNames[major - 128] = names[i];
+    }
+    if (names != nullptr) XFreeExtensionList(names);
+}
+
+static int sayXError(Display* display, XErrorEvent* error) {
+    char text[160] = "", request[160] = "", number[48];
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::string name;
+    if (error->request_code < 128) {
+        std::snprintf(number, sizeof number, "%d", error->request_code);
+        XGetErrorDatabaseText(display, "XRequest", number, "", request, sizeof request);
+        name = request[0] != '\0' ? request : std::string("request ") + number;
+    } else {
+        const std::string& extension = extensionNames[error->request_code - 128];
+        std::snprintf(number, sizeof number, "%s.%d", extension.c_str(), error->minor_code);
+        XGetErrorDatabaseText(display, "XRequest", number, "", request, sizeof request);
+        std::snprintf(number, sizeof number, "%d.%d", error->request_code, error->minor_code);
+        name = extension.empty() ? std::string("request ") + number
+                                 : extension + (request[0] != '\0' ? std::string(" ") + request
+                                                                   : std::string(""));
+    }
+    bool window = (error->error_code == BadWindow || error->error_code == BadDrawable) &&
+                  error->resourceid == ownWindow && ownWindow != 0;
+    std::fprintf(stderr, "%s: %s (X error %s in %s)\n", programName,
+                 window ? "the window was destroyed" : "the X server refused a request", text,
+                 name.c_str());
+    std::fflush(stdout);
+    _exit(1);
+}
+
+static int sayXConnectionLost(Display* display) {
+    std::fprintf(stderr, "%s: lost the connection to the X server %s\n", programName,
+                 DisplayString(display));
+    std::fflush(stdout);
+    _exit(1);
+}
+
+static void sayXTroubleInOneLine() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWMInfo(&info) <= 0 || info.subsystem != SDL_SYSWM_X11) return;
+    ownWindow = info.info.x11.window;
+    if (!extensionsNamed) nameExtensions(info.info.x11.display);
+    extensionsNamed = true;
+    XSetErrorHandler(sayXError);
+    XSetIOErrorHandler(sayXConnectionLost);
+#endif
+}
+
 static std::string sizeText(int width, int height) {
     return std::to_string(width) + "x" + std::to_string(height);
 }
@@ -234,6 +345,19 @@ bool initDisplay(const DisplayOptions& o, std::string* failure) {
             width = o.windowWidth;
             height = o.windowHeight;
         }
+        // A window larger than the screen would be centred off its edges, partly out of
+        // sight: it opens at the screen's size instead, on it.
+        if (desktopWidth > 0 && desktopHeight > 0 &&
+            (width > desktopWidth || height > desktopHeight)) {
+            int fitWidth = width < desktopWidth ? width : desktopWidth;
+            int fitHeight = height < desktopHeight ? height : desktopHeight;
+            std::fprintf(stderr, "%s: a %s window does not fit the %s screen; it opens at %s\n",
+                         programName, sizeText(width, height).c_str(),
+                         sizeText(desktopWidth, desktopHeight).c_str(),
+                         sizeText(fitWidth, fitHeight).c_str());
+            width = fitWidth;
+            height = fitHeight;
+        }
         if (SDL_SetVideoMode(width, height, 0, windowFlags) == nullptr) {
             *failure = "cannot open a " + sizeText(width, height) + " OpenGL window (" +
                        SDL_GetError() + ")";
@@ -253,6 +377,7 @@ bool initDisplay(const DisplayOptions& o, std::string* failure) {
             coverScreenWithoutWindowManager(desktopWidth, desktopHeight);
     }
     SDL_WM_SetCaption("Velmorashine", nullptr);
+    sayXTroubleInOneLine();
     // After the mode switch on purpose: the context keeps the double buffering it got.
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     return true;
@@ -265,6 +390,7 @@ bool resizeWindow(int width, int height, std::string* failure) {
                    SDL_GetError() + ")";
         return false;
     }
+    sayXTroubleInOneLine();
     return layOutWindow(width, height, failure);
 }
 
