@@ -82,7 +82,7 @@ static void* openAndCloseDisplay(void* answered) {
 // saying so, when it did not answer; the thread is left waiting, and the program ends
 // soon after with the no-display line. Without a thread to spare (a process limit) SDL
 // opens the display unguarded.
-static bool xServerSilent(std::string* reason) {
+static bool xServerSilent(std::string* reason, int seconds = xAnswerSeconds) {
     auto* probe = new XProbe;  // the thread may outlive this call: both hold it
     pthread_t thread;
     if (pthread_create(&thread, nullptr, openAndCloseDisplay, probe) != 0) {
@@ -94,15 +94,20 @@ static bool xServerSilent(std::string* reason) {
     bool answered;
     {
         std::unique_lock<std::mutex> held(probe->lock);
-        answered = probe->answered.wait_for(held, std::chrono::seconds(xAnswerSeconds),
+        answered = probe->answered.wait_for(held, std::chrono::seconds(seconds),
                                             [&] { return probe->done; });
     }
     probe->release();
     if (answered) return false;
     const char* name = std::getenv("DISPLAY");
     *reason = std::string("x11: the X server ") + (name != nullptr ? name : "") +
-              " did not answer within " + std::to_string(xAnswerSeconds) + " s";
+              " did not answer within " + std::to_string(seconds) + " s";
     return true;
+}
+
+bool displayAnswers(int seconds) {
+    std::string silent;
+    return !xServerSilent(&silent, seconds);
 }
 
 static bool startVideo(std::string* failure) {

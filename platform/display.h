@@ -12,6 +12,9 @@ struct DisplayOptions;
 // it; the caption. False, with *failure saying why in a few words from SDL, when no
 // display starts or the mode switch fails.
 bool initDisplay(const DisplayOptions& o, std::string* failure);
+// Whether the X server in DISPLAY answers a new connection within the seconds given;
+// true too when that cannot be asked (no thread to ask on).
+bool displayAnswers(int seconds);
 // A window after SDL_VIDEORESIZE: the new size, the largest 4:3 picture centred in it,
 // with point sizes and line widths grown with it. False, with *failure, when SDL or
 // OpenGL cannot.

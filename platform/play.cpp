@@ -10,11 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio_trial.h"
 #include "platform/display.h"
 #include "platform/edition.h"
 #include "platform/options.h"
+#include "platform/signals.h"
 #include "platform/timer.h"
 #include "process/descriptors.h"
+#include "process/threads.h"
 #include "player/player.h"
 #include "show/frame.h"
 #include "show/show.h"
@@ -69,17 +72,44 @@ int playShow(int argc, char** argv) {
     // A message nobody reads any more (standard output a pipe whose reader has gone)
     // fails as a write; the show goes on.
     signal(SIGPIPE, SIG_IGN);
+    // Under a process or thread limit, Mesa's rasteriser is given the threads that can
+    // be started (it would wait for ever for the others), leaving room for the four
+    // others started at the most at once: the X server's probe, the sound's trial
+    // child and its sound server's thread, Mesa's shader cache.
+    int rasterizers = 0;
+    int startable = fitRasterizerThreads(4, &rasterizers);
+    if (startable >= 0)
+        std::fprintf(stderr,
+                     "%s: only %d more threads can be started (a process or thread limit); "
+                     "drawing with LP_NUM_THREADS=%d\n",
+                     programName, startable, rasterizers);
+    AudioTrial trial = beginAudioTrial();
     if (!initDisplay(options, &failure)) {
+        endAudioTrial(&trial);
         std::fprintf(stderr, "%s: %s; velmorashine-capture renders the show without a screen\n",
                      programName, failure.c_str());
         SDL_Quit();
         return 1;
     }
-    // Sound starts on its own, after the display: a sound server that is not running or
-    // an unknown SDL_AUDIODRIVER leaves the show silent instead of stopping it.
+    watchSignals();
+    // Sound starts on its own, after the display: a sound server that is not running,
+    // does not answer, or an unknown SDL_AUDIODRIVER leaves the show silent instead of
+    // stopping it.
     Mix_Music* music = nullptr;
     std::vector<unsigned char> musicBytes;  // what music plays from, until it is freed
-    if (openAudio()) {
+    AudioAnswer sound = awaitAudioTrial(&trial);
+    if (sound != AudioAnswer::answered) {
+        std::printf("Unable to initialize audio: %s\n",
+                    sound == AudioAnswer::silent
+                        ? ("the sound server did not answer within " +
+                           std::to_string(audioAnswerSeconds) + " s").c_str()
+                        : "the sound server had not answered when the show was ended");
+        std::fflush(stdout);
+        if (sound == AudioAnswer::abandoned) {
+            SDL_Quit();
+            return 0;
+        }
+    } else if (openAudio()) {
         std::string refused;
         music = loadShowMusic(&musicBytes, &refused);
         if (!refused.empty()) {
@@ -95,12 +125,14 @@ int playShow(int argc, char** argv) {
     hooks.waitingFrameDrawn = [] { showFrame(); };
     startShow(hooks);
     playMusic(music);
+    continuedSinceAsked();  // a stop before the clock starts leaves nothing to skip
     demoTimer.start();
+    frameFinished();
 
     int status = 0;
     for (;;) {
         SDL_Event event;
-        bool quit = false;
+        bool quit = endSignal() != 0;
         if (SDL_PollEvent(&event)) {
             if (event.type == SDL_QUIT) quit = true;
             if (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) quit = true;
@@ -112,10 +144,12 @@ int playShow(int argc, char** argv) {
             }
         }
         beginFrame();
+        if (continuedSinceAsked()) demoTimer.resumeAfterStop();
         demoTimer.update();
         int t = (int)(demoTimer.seconds * 1000.0f);
         drawFrame(t);
         showFrame();
+        frameFinished();
         if (t >= showEndMs || quit) break;
     }
 

@@ -17,9 +17,19 @@ void DemoTimer::start() {
 void DemoTimer::update() {
     float now = nowSeconds();
     if (startSeconds == 0.0f) startSeconds = now;
+    if (resuming) {
+        resuming = false;
+        startSeconds = now - (seconds + stepSeconds);
+    }
+    float previous = seconds;
     seconds = now - startSeconds;
+    stepSeconds = seconds - previous;
     if (seconds < 0.0f) {
         seconds = 0.0f;
         startSeconds = 0.0f;
     }
+}
+
+void DemoTimer::resumeAfterStop() {
+    resuming = true;
 }

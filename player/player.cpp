@@ -37,9 +37,13 @@ void quietAlsa() {
 
 }  // namespace
 
-bool openAudio() {
+bool startAudioDriver() {
     quietAlsa();
-    return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 &&
+    return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+}
+
+bool openAudio() {
+    return startAudioDriver() &&
            Mix_OpenAudio(audioRate, audioFormat, audioChannels, audioBuffers) == 0;
 }
 

@@ -20,6 +20,9 @@ typedef struct _Mix_Music Mix_Music;
 // saying why, when either fails. ALSA's own complaints are silenced, so that SDL's
 // reason is the only word about it.
 bool openAudio();
+// Its first half: SDL's audio driver alone (with a sound server, the connection to it),
+// ALSA's complaints silenced. False, with SDL_GetError saying why, when it fails.
+bool startAudioDriver();
 // Halts and frees music (which may be null) and closes the mixer.
 void closeAudio(Mix_Music* music);
 

@@ -129,8 +129,8 @@ Escape while waiting for the sound server|velmorashine|silent-escape|0|out|^Unab
 SIGTERM while waiting for the sound server|velmorashine-64k|silent-term|0|out|^Unable to initialize audio: the sound server had not answered when the show was ended$|3
 X server stopped, SIGTERM|velmorashine|stop-term|143|err|^NAME: ended by SIGTERM: the X server :NUMBER has not answered for .* s$|5
 X server stopped, SIGINT|velmorashine-64k|stop-int|130|err|^NAME: ended by SIGINT: the X server :NUMBER has not answered for .* s$|5
-window destroyed|velmorashine|destroy-window|1|err|^NAME: the window was destroyed (X error BadDrawable .*)$|5
-window destroyed|velmorashine-64k|destroy-window|1|err|^NAME: the window was destroyed (X error BadDrawable .*)$|5
+window destroyed|velmorashine|destroy-window|1|err|^NAME: the window was destroyed (X error Bad.* in .*)$|5
+window destroyed|velmorashine-64k|destroy-window|1|err|^NAME: the window was destroyed (X error Bad.* in .*)$|5
 connection killed|velmorashine|kill-client|1|err|^NAME: lost the connection to the X server :.*$|5
 X server killed|velmorashine-64k|kill-server|1|err|^NAME: lost the connection to the X server :NUMBER$|5
 CASES

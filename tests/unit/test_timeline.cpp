@@ -112,6 +112,32 @@ TEST(DemoTimer, ANegativeReadingRestartsTheClockFromZero) {
     EXPECT_EQ(timer.seconds, 1.0f);
 }
 
+TEST(DemoTimer, AfterAStopTheClockResumesByTheLastStep) {
+    DemoTimer timer;
+    faketicks::set(10000);
+    timer.start();
+    faketicks::set(10250);
+    timer.update();
+    faketicks::set(10500);
+    timer.update();
+    ASSERT_EQ(timer.seconds, 0.5f);
+
+    // Stopped for 30 s: the next reading moves on by the last step, not by 30 s, and
+    // the readings after it count from there.
+    timer.resumeAfterStop();
+    faketicks::set(40500);
+    timer.update();
+    EXPECT_EQ(timer.seconds, 0.75f);
+    faketicks::set(40750);
+    timer.update();
+    EXPECT_EQ(timer.seconds, 1.0f);
+
+    // Without a stop the readings count as before.
+    faketicks::set(41000);
+    timer.update();
+    EXPECT_EQ(timer.seconds, 1.25f);
+}
+
 namespace {
 
 std::vector<ActiveScene> active(int t) {
