@@ -39,8 +39,8 @@ const char* usageText =
     "%s"
     "velmorashine-capture records the show (stills, a video with its sound) and renders\n"
     "it without a screen; see velmorashine-capture --help.\n"
-    "Exit status: 0 when the show was shown, 1 when no display could be opened, 2 when\n"
-    "an option was given a bad value.\n";
+    "Exit status: 0 when the show was shown, 1 when no display could be opened or it was\n"
+    "lost, 2 when an option was given a bad value.\n";
 
 // 0 when what was asked for was written, else 1 after a line saying why.
 int writeOut(bool usage, int reopened) {

@@ -5,7 +5,9 @@
 #   show silently; Escape or SIGTERM while the program waits for it end it at once;
 # - an X server stopped mid-show: SIGTERM or SIGINT still end the program;
 # - its window destroyed by another client, its connection killed, its X server killed:
-#   the program's own line instead of Xlib's.
+#   the program's own line instead of Xlib's;
+# - the program killed (SIGKILL) while it waits for the sound server: what it started to
+#   try the sound goes with it.
 # The cases that stop or kill an X server run on one of their own.
 . "$(dirname "$0")/common.sh"
 : "${VELMORA_SILENT_SERVER:?}"
@@ -134,4 +136,23 @@ window destroyed|velmorashine-64k|destroy-window|1|err|^NAME: the window was des
 connection killed|velmorashine|kill-client|1|err|^NAME: lost the connection to the X server :.*$|5
 X server killed|velmorashine-64k|kill-server|1|err|^NAME: lost the connection to the X server :NUMBER$|5
 CASES
+
+for program in "$VELMORA_PROGRAM" "$program64k"; do
+    name=$(basename "$program")
+    case=$work/$name-killed
+    rm -f "$work/silent.sock.accepted"
+    env -u SDL_AUDIODRIVER VELMORA_CASE="$case" PULSE_SERVER="unix:$work/silent.sock" \
+        "$program" >"$case.out" 2>"$case.err" &
+    pid=$!
+    waitfor "$work/silent.sock.accepted"
+    kill -KILL $pid
+    wait $pid || :
+    i=0
+    while [ -n "$(leftovers "$case")" ]; do
+        i=$((i + 1))
+        [ $i -le 40 ] || fail "$name killed while waiting for the sound server: left $(leftovers "$case")"
+        sleep 0.05
+    done
+    echo "$name killed while waiting for the sound server: nothing left after $((i * 50)) ms"
+done
 echo "ok"
