@@ -8,7 +8,10 @@
 : "${VELMORA_CAPTURE:?}"
 program64k=$(dirname "$VELMORA_PROGRAM")/velmorashine-64k
 unpacked=$(dirname "$VELMORA_PROGRAM")/64k/velmorashine-64k-unpacked
-nobody="setpriv --reuid=65534 --regid=65534 --clear-groups"
+# A user id of its own, which nothing else runs as: its process limit counts only this
+# test's processes.
+user=$((50000 + $$ % 10000))
+nobody="setpriv --reuid=$user --regid=$user --clear-groups"
 # An ordinary user writes its swap count here and reaches a display of the case's own
 # (the tests' X server wants a cookie only root can read).
 chmod 755 "$work"

@@ -56,11 +56,24 @@ done
 [ -n "$id" ] || { kill $pid; fail "no window: $(cat "$work/huge.err")"; }
 sleep 2
 before=$(rss $pid)
+# The window is laid out again once the program takes the resize from its queue, a
+# frame later: each reading is waited for (30 s at most, a 4096x4096 frame is slow on
+# a loaded machine).
 xdotool windowsize "$id" 4096 4096
-sleep 3
+i=0
+while huge=$(rss $pid) && [ $((huge - before)) -lt 100 ] && [ $i -lt 300 ]; do
+    i=$((i + 1))
+    sleep 0.1
+done
+sleep 1
 huge=$(rss $pid)
 xdotool windowsize "$id" 640 480
-sleep 3
+i=0
+while after=$(rss $pid) && [ $((after - before)) -gt $(((huge - before) / 2)) ] && [ $i -lt 300 ]; do
+    i=$((i + 1))
+    sleep 0.1
+done
+sleep 1
 after=$(rss $pid)
 kill $pid
 wait $pid || :
