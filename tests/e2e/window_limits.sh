@@ -1,8 +1,7 @@
 # Windows at the screen's limits, on a 640x480 screen:
 # - a --window larger than the screen opens at the screen's size, on the screen, with
 #   one line saying so, and the show runs;
-# - a window made huge and then small again gives back the picture's own framebuffer
-#   (4096x3072 between bars: 96 MB), at least half of what the huge window took.
+# - a window made huge and then small again gives back what the huge one took.
 . "$(dirname "$0")/common.sh"
 
 # rss PID: resident memory in MB.
@@ -43,8 +42,8 @@ echo "--window 1280x960 on a 640x480 screen: ${w}x$h at $x,$y"
     fail "the window is ${w}x$h at $x,$y, not on the 640x480 screen"
 
 # A window grown to 4096x4096 (a 4096x3072 picture between bars) and shrunk back to
-# 640x480 gives back at least half of what it took (the picture's framebuffer; the
-# window's own, 8 bytes a pixel inside sdl12-compat, stays held).
+# 640x480: it holds about what it held at 640x480 before (it kept 230 of the 355 MB
+# the huge window took: the picture's framebuffer and sdl12-compat's of the window).
 env SDL_AUDIODRIVER=dummy LD_PRELOAD="$VELMORA_SHIM" VELMORA_TICK_SCALE=1 \
     "$VELMORA_PROGRAM" --window >"$work/huge.out" 2>"$work/huge.err" &
 pid=$!
@@ -69,7 +68,7 @@ sleep 1
 huge=$(rss $pid)
 xdotool windowsize "$id" 640 480
 i=0
-while after=$(rss $pid) && [ $((after - before)) -gt $(((huge - before) / 2)) ] && [ $i -lt 300 ]; do
+while after=$(rss $pid) && [ $((after - before)) -gt $(((huge - before) / 4)) ] && [ $i -lt 300 ]; do
     i=$((i + 1))
     sleep 0.1
 done
@@ -79,6 +78,6 @@ kill $pid
 wait $pid || :
 echo "resident: $before MB at 640x480, $huge MB at 4096x4096, $after MB back at 640x480"
 [ $((huge - before)) -ge 100 ] || fail "the 4096x4096 window held only $((huge - before)) MB more: not grown?"
-[ $((after - before)) -le $(((huge - before) / 2)) ] ||
+[ $((after - before)) -le $(((huge - before) / 4)) ] ||
     fail "back at 640x480 it holds $((after - before)) MB more than before, of the $((huge - before)) MB the huge window took"
 echo "ok"
