@@ -399,8 +399,7 @@ bool resizeWindow(int width, int height, std::string* failure) {
     bool laid = layOutWindow(width, height, failure);
     // llvmpipe frees the buffers of the old size (sdl12-compat's framebuffer, the
     // picture's) only once what was drawn into them has finished: waited for here, so
-    // that a window made small again gives back what a huge one took (1.08 GB held at
-    // 640x480 after an 8192x8192 window).
+    // that a window made small again gives back what a huge one took.
     glFinish();
     return laid;
 }

@@ -14,8 +14,9 @@
 constexpr int endGraceSeconds = 2;
 
 // Replaces SDL's handlers of SIGINT and SIGTERM (a signal ignored since the start, under
-// nohup or in a script's background, stays ignored) and handles SIGCONT. Called after
-// the display is open, with the X server's name for the watchdog's line.
+// nohup or in a script's background, stays ignored), handles SIGCONT and starts the
+// watchdog. Called once the display is open; its line names the X server in DISPLAY
+// when that no longer answers.
 void watchSignals();
 // The signal that asked the show to end, 0 while none did.
 int endSignal();
