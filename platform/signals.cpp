@@ -1,7 +1,6 @@
 #include "platform/signals.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <time.h>

@@ -69,6 +69,10 @@ while IFS='|' read -r label name how expected pattern bound; do
         echo "$name $label: skipped, no pids cgroup can be made here"
         continue
     fi
+    if [ "$how" = nproc ] && [ "$(id -u)" != 0 ]; then
+        echo "$name $label: skipped, only root can run it as a user of its own"
+        continue
+    fi
     case=$work/$name-$how
     export VELMORA_TICK_STEP=5000 VELMORA_SWAP_LOG="$work/shared/$name-$how.swaps"
     began=$(date +%s%N)
@@ -102,6 +106,11 @@ CASES
 
 # The pictures drawn with the threads a limit leaves are the capture's: busy moments of
 # scenes 2, 9 and 11, each held while the screen is taken.
+if [ "$(id -u)" != 0 ]; then
+    echo "the pictures under a process limit: skipped, only root can run them as a user of its own"
+    echo "ok"
+    exit 0
+fi
 moments="51500 165500 215000"
 "$VELMORA_CAPTURE" --fps 4 --at "$(echo $moments | tr ' ' ,)" --out "$work/stills" \
     2>"$work/capture.err" || fail "capture: $(cat "$work/capture.err")"
