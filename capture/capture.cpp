@@ -19,6 +19,7 @@
 //   capture_loop        the frame loop of one process
 //   capture_workers     the worker processes, the checkpoint pass, their frames in order
 //   capture_plan        chunks of frames for workers, how many workers fit
+//   capture_tasks       the threads and processes a run may start
 //   capture_progress    the progress line
 //   capture_encoders    the encoder of each kind of video: its arguments and its cost
 //   capture_estimate    the time a run will take, from the scenes' costs and its own
@@ -31,6 +32,7 @@
 //   capture_gl          the OSMesa context, its framebuffers, reading pixels, the wraps
 //   capture_yuv         RGB frames converted to yuv420p as ffmpeg converts them
 //   capture_memory      the memory of a run's processes, how many workers it affords
+//   capture_leftovers   what killed runs left in their temporary names, removed
 //   capture_files       output directories, temporary and output files, PNG pictures
 //   capture_cleanup     what an interrupt or a failure removes and stops
 //   capture_options     the options and their checks
@@ -38,8 +40,12 @@
 //   capture_clock       its monotonic clock
 #include <signal.h>
 
+#include <string>
+#include <vector>
+
 #include "capture/capture_cleanup.h"
 #include "capture/capture_files.h"
+#include "capture/capture_leftovers.h"
 #include "capture/capture_modes.h"
 #include "capture/capture_options.h"
 #include "process/descriptors.h"
@@ -56,6 +62,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     signal(SIGPIPE, SIG_IGN);  // a dead ffmpeg shows as a failed write
+    // What killed runs left where this one writes.
+    std::vector<std::string> places = {temporaryDirectory()};
+    if (o.mode == Mode::stills || o.mode == Mode::sequence) places.push_back(o.outDir);
+    if (o.mode == Mode::video || o.mode == Mode::sheet) places.push_back(directoryOf(o.file));
+    removeLeftovers(places);
 
     // The show's globals: the per-frame viewport and aspect follow the frame size.
     screenWidth = o.width;

@@ -10,6 +10,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -33,12 +35,19 @@ constexpr int fileSlots = 256;
 constexpr int childSlots = maxJobs + 2;
 constexpr int handledSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
+// A registered file: its name and a descriptor holding a lock on it for as long as this
+// run has it (-1: none), which tells a later run that the file is still in use.
+struct FileSlot {
+    std::atomic<char*> name{nullptr};
+    std::atomic<int> fd{-1};
+};
+
 struct ChildSlot {
     std::atomic<pid_t> pid{0};
     std::atomic<int> stopSignal{SIGTERM};
 };
 
-std::atomic<char*> files[fileSlots];
+FileSlot files[fileSlots];
 // The output directory this run created (null: none): removed after the files, when
 // nothing is left in it.
 std::atomic<char*> madeDirectory{nullptr};
@@ -48,6 +57,9 @@ volatile sig_atomic_t stderrIsTerminal = 0;
 // A copy of standard error for the handler's message, which must reach the user even
 // while the tool has pointed descriptor 2 elsewhere (SDL's chatter into /dev/null).
 volatile sig_atomic_t messageFd = STDERR_FILENO;
+// Which of handledSignals were ignored when the capture started (nohup, a script's
+// background job): its children keep them ignored.
+bool ignoredAtStart[sizeof handledSignals / sizeof handledSignals[0]] = {};
 
 static_assert(std::atomic<char*>::is_always_lock_free, "the handler needs lock-free slots");
 static_assert(std::atomic<pid_t>::is_always_lock_free, "the handler needs lock-free slots");
@@ -102,10 +114,12 @@ void stopAndReapChildren() {
 // Removes every registered file, then the directory the run made if it is empty (the
 // finished frames of a sequence keep it); async-signal-safe unless freeNames.
 void removeFiles(bool freeNames) {
-    for (auto& slot : files) {
-        char* name = slot.exchange(nullptr);
+    for (FileSlot& slot : files) {
+        char* name = slot.name.exchange(nullptr);
         if (name == nullptr) continue;
         unlink(name);
+        int fd = slot.fd.exchange(-1);
+        if (fd >= 0) close(fd);
         if (freeNames) std::free(name);
     }
     char* dir = madeDirectory.exchange(nullptr);
@@ -152,15 +166,18 @@ void onInterrupt(int sig) {
     _exit(128 + sig);
 }
 
-bool addFile(const std::string& path) {
+bool addFile(const std::string& path, int lockFd = -1) {
     char* name = strdup(path.c_str());
     if (name == nullptr) {
         say("out of memory registering %s", path.c_str());
         return false;
     }
-    for (auto& slot : files) {
+    for (FileSlot& slot : files) {
         char* expected = nullptr;
-        if (slot.compare_exchange_strong(expected, name)) return true;
+        if (slot.name.compare_exchange_strong(expected, name)) {
+            slot.fd.store(lockFd);
+            return true;
+        }
     }
     std::free(name);
     say("too many files to clean up at once (%d)", fileSlots);
@@ -178,10 +195,11 @@ void installInterruptHandlers() {
     action.sa_handler = onInterrupt;
     sigemptyset(&action.sa_mask);
     for (int s : handledSignals) sigaddset(&action.sa_mask, s);
-    for (int s : handledSignals) {
+    for (size_t i = 0; i < sizeof handledSignals / sizeof handledSignals[0]; i++) {
         struct sigaction old;
-        if (sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-        sigaction(s, &action, nullptr);
+        ignoredAtStart[i] =
+            sigaction(handledSignals[i], nullptr, &old) == 0 && old.sa_handler == SIG_IGN;
+        if (!ignoredAtStart[i]) sigaction(handledSignals[i], &action, nullptr);
     }
 }
 
@@ -190,10 +208,15 @@ bool removeOnInterrupt(const std::string& path) {
 }
 
 void keepFile(const std::string& path) {
-    for (auto& slot : files) {
-        char* name = slot.load();
+    for (FileSlot& slot : files) {
+        char* name = slot.name.load();
         if (name == nullptr || path != name) continue;
-        if (slot.compare_exchange_strong(name, nullptr)) std::free(name);
+        int fd = slot.fd.load();
+        if (slot.name.compare_exchange_strong(name, nullptr)) {
+            std::free(name);
+            slot.fd.store(-1);
+            if (fd >= 0) close(fd);
+        }
         return;
     }
 }
@@ -245,16 +268,18 @@ bool createFileIn(const std::string& dir, const char* prefix, const char* suffix
             uint64_t mix = (uint64_t)getpid() * 0x9E3779B97F4A7C15ull ^ (uint64_t)clock();
             for (unsigned char& r : random) r = (unsigned char)((mix >>= 7) + (uint64_t)attempt);
         }
-        name = dir + "/" + prefix;
+        name = dir + "/" + prefix + std::to_string(getpid()) + "-";
         for (unsigned char r : random) name += letters[r % (sizeof letters - 1)];
         name += suffix;
         fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         error = errno;
     }
-    bool ok = fd >= 0 && addFile(name);
-    if (fd >= 0) {
+    // The lock lasts as long as this process (and the children forked from it) lives.
+    if (fd >= 0) flock(fd, LOCK_EX | LOCK_NB);
+    bool ok = fd >= 0 && addFile(name, fd);
+    if (fd >= 0 && !ok) {
         close(fd);
-        if (!ok) unlink(name.c_str());
+        unlink(name.c_str());
     }
     releaseInterrupts(old);
     if (fd < 0) {
@@ -292,37 +317,80 @@ bool reapChild(pid_t pid, int& status) {
     return true;
 }
 
-bool spawnChild(const std::vector<std::string>& args, const posix_spawn_file_actions_t* actions,
-                int stopSignal, pid_t& pid) {
+namespace {
+
+// In a child just forked: the handled signals as the capture was started with them
+// (ignored ones stay ignored, the rest default), set while they are still held off.
+void restoreStartDispositions() {
+    for (size_t i = 0; i < sizeof handledSignals / sizeof handledSignals[0]; i++) {
+        struct sigaction action;
+        std::memset(&action, 0, sizeof action);
+        action.sa_handler = ignoredAtStart[i] ? SIG_IGN : SIG_DFL;
+        sigemptyset(&action.sa_mask);
+        sigaction(handledSignals[i], &action, nullptr);
+    }
+}
+
+}  // namespace
+
+bool spawnChild(const std::vector<std::string>& args,
+                const std::vector<std::pair<int, int>>& dups, int stopSignal, pid_t& pid) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
+    // The child reports a failed exec through this pipe; it closes at a successful one.
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        say("cannot start %s: %s", argv[0], std::strerror(errno));
+        return false;
+    }
     sigset_t old = holdInterrupts();
-    // The child starts with the mask from before the hold and default handlers.
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int s : handledSignals) {
-        struct sigaction current;
-        if (sigaction(s, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
-            sigaddset(&defaults, s);
+    pid_t parent = getpid();
+    pid = fork();
+    if (pid == 0) {
+        // Only async-signal-safe calls until exec. Killed with the capture, even by
+        // SIGKILL, which no handler sees.
+        close(report[0]);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        int error = 0;
+        if (getppid() != parent) _exit(127);
+        for (const auto& d : dups) {
+            if (dup2(d.first, d.second) < 0) error = errno;
+        }
+        restoreStartDispositions();
+        sigprocmask(SIG_SETMASK, &old, nullptr);
+        if (error == 0) {
+            execv(argv[0], argv.data());
+            error = errno;
+        }
+        while (write(report[1], &error, sizeof error) < 0 && errno == EINTR) {
+        }
+        _exit(127);
+    }
+    int error = pid < 0 ? errno : 0;
+    close(report[1]);
+    bool ok = pid > 0 && stopOnInterrupt(pid, stopSignal);
+    if (pid > 0) {
+        int childError = 0;
+        ssize_t n;
+        while ((n = read(report[0], &childError, sizeof childError)) < 0 && errno == EINTR) {
+        }
+        if (n == (ssize_t)sizeof childError) error = childError;
+        if (error != 0 || !ok) {
+            if (ok) {
+                int status = 0;
+                reapChild(pid, status);
+            } else {
+                kill(pid, SIGKILL);
+                int status = 0;
+                while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+                }
+            }
+            ok = false;
         }
     }
-    posix_spawnattr_setsigmask(&attr, &old);
-    posix_spawnattr_setsigdefault(&attr, &defaults);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    int error = posix_spawn(&pid, argv[0], actions, &attr, argv.data(), environ);
-    bool ok = error == 0;
-    if (ok && !stopOnInterrupt(pid, stopSignal)) {
-        kill(pid, SIGKILL);
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        ok = false;
-    }
+    close(report[0]);
     releaseInterrupts(old);
-    posix_spawnattr_destroy(&attr);
     if (error != 0) say("cannot start %s: %s", argv[0], std::strerror(error));
     return ok;
 }
@@ -333,6 +401,9 @@ pid_t forkChild(int stopSignal) {
     int error = errno;
     if (pid == 0) {
         forgetInheritedCleanup();
+        // Never the capture's handler: an interrupt meant for the capture must not make a
+        // child report it (or clean up) in its place.
+        restoreStartDispositions();
     } else if (pid > 0 && !stopOnInterrupt(pid, stopSignal)) {
         kill(pid, SIGKILL);
         int status = 0;
@@ -354,7 +425,11 @@ void cleanUpNow() {
 }
 
 void forgetInheritedCleanup() {
-    for (auto& slot : files) std::free(slot.exchange(nullptr));
+    // The lock descriptors stay open: the parent's files are in use while the child lives.
+    for (FileSlot& slot : files) {
+        std::free(slot.name.exchange(nullptr));
+        slot.fd.store(-1);
+    }
     std::free(madeDirectory.exchange(nullptr));
     for (ChildSlot& c : children) c.pid.store(0);
     handling.store(0);

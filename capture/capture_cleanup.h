@@ -14,14 +14,14 @@
 // a child is registered right after it is started and forgotten by reapChild.
 #pragma once
 
-#include <spawn.h>
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 // Installs the handlers (each signal that is not ignored: under nohup, SIGHUP stays
-// ignored). Call once, before registering anything.
+// ignored, and so it does in every child). Call once, before registering anything.
 void installInterruptHandlers();
 
 // Registers path for removal on an interrupt or by cleanUpNow. False (after a message)
@@ -43,8 +43,10 @@ bool commitFile(const std::string& partial, const std::string& final);
 bool createDirectory(const std::string& dir);
 // Forgets the directory createDirectory made (the run finished): it stays.
 void keepDirectory();
-// Creates a new empty file dir/prefixXXXXXXsuffix (six random letters and digits, like
-// mkstemp, with mode as open(2) takes it), registered for removal before it exists; path
+// Creates a new empty file dir/prefixPID-XXXXXXsuffix (this process's id, six random
+// letters and digits like mkstemp's, with mode as open(2) takes it), registered for
+// removal before it exists and locked (flock) until it is removed or kept, so that a
+// later run can tell a file a killed run left (capture_leftovers) from one in use; path
 // receives its name. False after a message. (capture_files makes the temporary and
 // partial files with it.)
 bool createFileIn(const std::string& dir, const char* prefix, const char* suffix, mode_t mode,
@@ -58,13 +60,16 @@ bool stopOnInterrupt(pid_t pid, int stopSignal);
 // while waiting still stops it. False when waitpid fails (errno set).
 bool reapChild(pid_t pid, int& status);
 
-// Starts args[0] (a path) with args, the file actions given (or none) and the signal
-// mask and dispositions of a fresh process, registered with stopSignal before an
-// interrupt can miss it. False after a message.
-bool spawnChild(const std::vector<std::string>& args, const posix_spawn_file_actions_t* actions,
-                int stopSignal, pid_t& pid);
+// Starts args[0] (a path) with args, each descriptor pair (from, to) duplicated onto to,
+// the signal mask of the capture and the dispositions it was started with, registered
+// with stopSignal before an interrupt can miss it. The child is killed when the capture
+// dies, however it dies (PR_SET_PDEATHSIG). False after a message (also when the program
+// cannot be run).
+bool spawnChild(const std::vector<std::string>& args,
+                const std::vector<std::pair<int, int>>& dups, int stopSignal, pid_t& pid);
 // fork() with the child registered (stopSignal) in the parent before an interrupt can
-// miss it, and the parent's registry forgotten in the child (forgetInheritedCleanup).
+// miss it; in the child the parent's registry is forgotten (forgetInheritedCleanup) and
+// the handled signals are as the capture was started with them, no handler of its own.
 // Returns as fork does: the child's pid, 0 in the child, -1 (errno set) on failure.
 pid_t forkChild(int stopSignal);
 
@@ -72,6 +77,5 @@ pid_t forkChild(int stopSignal);
 // every registered file, as an interrupt does, but returns.
 void cleanUpNow();
 // In a child just forked from the capture: forgets what the parent registered (the
-// parent removes its own files and stops its own children), keeping the handlers for
-// what the child registers itself.
+// parent removes its own files and stops its own children).
 void forgetInheritedCleanup();

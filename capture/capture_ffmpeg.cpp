@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -107,13 +106,9 @@ bool startFfmpeg(const FfmpegJob& job, bool splice, Ffmpeg& f) {
     // SVT-AV1 writes its banner to standard error whatever ffmpeg's log level; at its
     // own level 1 only its errors.
     setenv("SVT_LOG", "1", 1);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, logFd, STDERR_FILENO);
     // Killed outright on an interrupt: its partial file is removed anyway.
-    bool spawned = spawnChild(args, &actions, SIGKILL, f.pid);
-    posix_spawn_file_actions_destroy(&actions);
+    bool spawned = spawnChild(args, {{fds[0], STDIN_FILENO}, {logFd, STDERR_FILENO}},
+                              SIGKILL, f.pid);
     close(fds[0]);
     close(logFd);
     if (!spawned) {

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <png.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@ bool canCreateIn(const std::string& dir) {
         errno = error;
         return false;
     }
+    flock(fd, LOCK_EX | LOCK_NB);  // in use, for capture_leftovers
     // Some data too: a full disk still lets a file be created.
     static const char block[probeBytes] = {};
     ssize_t n = write(fd, block, sizeof block);
@@ -96,10 +98,13 @@ bool endsWith(const std::string& s, const char* suffix) {
     return s.size() >= n && s.compare(s.size() - n, n, suffix) == 0;
 }
 
-bool createTemporaryFile(const char* prefix, const char* suffix, std::string& path) {
+std::string temporaryDirectory() {
     const char* dir = std::getenv("TMPDIR");
-    if (dir == nullptr || *dir == '\0') dir = "/tmp";
-    return createFileIn(dir, prefix, suffix, 0600, path);
+    return dir == nullptr || *dir == '\0' ? "/tmp" : dir;
+}
+
+bool createTemporaryFile(const char* prefix, const char* suffix, std::string& path) {
+    return createFileIn(temporaryDirectory(), prefix, suffix, 0600, path);
 }
 
 bool createPartialFile(const std::string& final, std::string& path) {

@@ -24,11 +24,13 @@ bool canWriteOutput(const std::string& file, const char* option);
 std::string directoryOf(const std::string& file);
 bool endsWith(const std::string& s, const char* suffix);
 
-// A new empty file prefixXXXXXXsuffix in TMPDIR (unset or empty: /tmp), readable by the
-// user alone, registered for removal (createFileIn). False after a message.
+// TMPDIR, or /tmp when it is unset or empty.
+std::string temporaryDirectory();
+// A new empty file prefixPID-XXXXXXsuffix in temporaryDirectory(), readable by the user
+// alone, registered for removal (createFileIn). False after a message.
 bool createTemporaryFile(const char* prefix, const char* suffix, std::string& path);
 // The same beside the output file final, under a short name of its own
-// (.velmorashine-XXXXXX.part), whatever final's length: a run's partial output, renamed
+// (.velmorashine-PID-XXXXXX.part), whatever final's length: a run's partial output, renamed
 // to final by commitFile when complete. Each run has its own, so two runs writing one
 // name never share a partial file.
 bool createPartialFile(const std::string& final, std::string& path);

@@ -38,14 +38,15 @@ FrameRun makeRun(int width, int height, int fps, int64_t last, FrameFormat forma
 
 // What receives a run's wanted frames, in frame order.
 struct FrameSink {
-    // Runs once before the first frame arrives (with workers: while they begin); false
-    // stops the run after saying why. May be empty.
-    std::function<bool()> ready;
+    // Runs once before the first frame arrives (with workers: while they begin), told how
+    // many processes draw (1: this one); false stops the run after saying why. May be
+    // empty.
+    std::function<bool(int workers)> ready;
     // Wanted frame k, drawn at t ms, in the run's format; false stops the run after
     // saying why.
     std::function<bool(int64_t k, int t, const uint8_t* data, size_t size)> take;
     // With workers: the bytes of frame k stay as they are until take has had frame
-    // k + heldFrames too (0: only during its call).
+    // k + heldFrames too (0: only during its call; in this process always 0).
     int heldFrames = 0;
 };
 

@@ -15,8 +15,10 @@
 #include <vector>
 
 #include "capture/capture_log.h"
+#include "process/threads.h"
 
 bool discardVertices = false;
+bool threadLimitSaid = false;
 
 namespace {
 
@@ -57,6 +59,15 @@ bool createContext(int w, int h) {
                 "libGLU and no libGL", symbol);
             return false;
         }
+    }
+    // llvmpipe waits for ever for rasteriser threads that cannot start; the one other
+    // thread it starts (its shader cache's) may fail.
+    int rasterizers = 0;
+    int startable = fitRasterizerThreads(1, &rasterizers);
+    if (startable >= 0 && !threadLimitSaid) {
+        say("only %d more threads can be started (a process or thread limit); drawing with "
+            "LP_NUM_THREADS=%d", startable, rasterizers);
+        threadLimitSaid = true;
     }
     const int attributes[] = {OSMESA_FORMAT,  OSMESA_RGBA,           OSMESA_DEPTH_BITS, 0,
                               OSMESA_PROFILE, OSMESA_COMPAT_PROFILE, 0};

@@ -9,8 +9,14 @@
 // glVertex3f and glColor4f then do nothing (see capture_gl.cpp).
 extern bool discardVertices;
 
+// True once the run has said that the system limits the threads it may start (then
+// createContext fits Mesa's threads without a word).
+extern bool threadLimitSaid;
+
 // A w x h context with a w x h picture framebuffer bound and a one-pixel framebuffer
-// beside it. False after a message when OSMesa or the link order does not allow it.
+// beside it. Under a process or thread limit Mesa is first given the rasteriser threads
+// that can start (LP_NUM_THREADS, unless it is set), saying so once. False after a
+// message when OSMesa, the memory or the link order does not allow it.
 bool createContext(int w, int h);
 void destroyContext();
 

@@ -39,7 +39,7 @@ bool drawFramesInThisProcess(const FrameRun& run, const char* label, EncoderCost
     }
     // The estimate first, at once: what ready() does may take seconds.
     progress.begin(pictures);
-    if (sink.ready && !sink.ready()) return false;
+    if (sink.ready && !sink.ready(1)) return false;
     if (!createContext(run.width, run.height)) return false;
     startShow(captureStart);
     FrameBytes bytes;

@@ -5,10 +5,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
+#include "capture/capture_gl.h"
 #include "capture/capture_log.h"
+#include "capture/capture_tasks.h"
 #include "capture/capture_yuv.h"
+#include "process/threads.h"
 #include "show/frame_times.h"
 #include "show/history.h"
 
@@ -36,6 +40,23 @@ std::string megabytes(size_t bytes) {
 
 size_t rgbBytes(int w, int h) {
     return (size_t)w * (size_t)h * 3;
+}
+
+// "--jobs 8 lowered to 3" for a --jobs given, else "3 workers, not 8" (the CPUs chose).
+std::string fewerWorkers(const WorkerRequest& request, int wanted, int workers) {
+    if (request.jobsGiven) {
+        return "--jobs " + std::to_string(request.jobs) + " lowered to " +
+               std::to_string(workers);
+    }
+    return (workers == 1 ? std::string("one process") : std::to_string(workers) + " workers") +
+           ", not " + std::to_string(wanted) + " workers";
+}
+
+// The rasteriser threads workers draw with by default, or those LP_NUM_THREADS gives.
+int rasterizersOf(int workers) {
+    const char* given = std::getenv("LP_NUM_THREADS");
+    if (given == nullptr || *given == '\0') return workerRasterizers(workers);
+    return std::clamp(std::atoi(given), 0, RASTERIZER_MAX_THREADS);
 }
 
 }  // namespace
@@ -123,9 +144,37 @@ bool chooseWorkersFor(const FrameRun& run, const WorkerRequest& request,
             setrlimit(RLIMIT_NOFILE, &files);
         }
         if (files.rlim_cur < needed) {
-            workers = std::max(1, (int)((files.rlim_cur - std::min<rlim_t>(files.rlim_cur, 64)) / 6));
-            say("--jobs %d lowered to %d: each worker needs six open files and %d may be open",
-                request.jobs, workers, (int)files.rlim_cur);
+            int fitting = std::max(1, (int)((files.rlim_cur - std::min<rlim_t>(files.rlim_cur, 64)) / 6));
+            say("%s: each worker needs six open files and %d may be open",
+                fewerWorkers(request, workers, fitting).c_str(), (int)files.rlim_cur);
+            workers = fitting;
+        }
+    }
+    // The threads and processes the workers, the checkpoint pass, the encoder and the
+    // sound's mixer (a few threads in this process) start, tried now.
+    chosen.rasterizers = -1;
+    if (workers > 1) {
+        int rasterizers = rasterizersOf(workers);
+        int reserved = request.encoder == Encoder::none
+                           ? 0
+                           : encoderTasks(request.encoder == Encoder::svtav1) + 4;
+        int needed = workers * tasksPerDrawingProcess(rasterizers) +
+                     (plan.checkpoints ? tasksPerDrawingProcess(0) : 0) + reserved;
+        int room = startableTasks(needed);
+        // The probe tries 256 at the most: a room that large is no limit to fit in.
+        if (room >= std::min(needed, 256)) room = needed;
+        TaskFit fit = fitWorkers(workers, rasterizers, plan.checkpoints, reserved, room);
+        if (fit.limited) {
+            std::string how = fit.workers == workers
+                                  ? std::to_string(workers) + " workers"
+                                  : fewerWorkers(request, workers, fit.workers);
+            if (fit.workers > 1) how += ", each drawing on one thread (LP_NUM_THREADS=0)";
+            say("%s: only %d more processes and threads can be started (a process or thread "
+                "limit)",
+                how.c_str(), room);
+            threadLimitSaid = true;
+            workers = fit.workers;
+            chosen.rasterizers = fit.rasterizers;
         }
     }
     chosen.workers = workers;

@@ -45,11 +45,15 @@ struct WorkerRequest {
 struct RunProcesses {
     int workers = 1;         // 1: the run is drawn in this process
     int encoderThreads = 0;  // 0: the encoder's own choice
+    int rasterizers = -1;    // each worker's Mesa threads (-1: workerRasterizers)
 };
 
-// request.jobs workers at most, one per chunk of frames and no more than the memory
-// available holds beside the run's encoder (capture_memory.h). A --jobs given that is
-// lowered says so in one line, and so does an encoder given fewer threads to fit. False
-// after a line when not even one process fits.
+// request.jobs workers at most, one per chunk of frames, no more than the memory
+// available holds beside the run's encoder (capture_memory.h), the open files allow and
+// the system lets the run start as threads and processes (capture_tasks.h: under a limit
+// each worker then draws on one thread). Fewer workers than asked for (--jobs, or one per
+// CPU) say so in one line naming what limited them, except where memory limits the
+// workers nobody asked for; so does an encoder given fewer threads to fit. False after a
+// line when not even one process fits.
 bool chooseWorkersFor(const FrameRun& run, const WorkerRequest& request,
                       RunProcesses& chosen);

@@ -110,7 +110,7 @@ int runSheet(const Options& o) {
         }
         return true;
     };
-    if (!drawFrames(run, processes.workers, request.label, {}, sink)) return 1;
+    if (!drawFrames(run, processes, request.label, {}, sink)) return 1;
 
     // Labels: rendered one by one into the lower left corner of a frame of a context of
     // their own with the show's font, so no scene's GL state touches them, however the

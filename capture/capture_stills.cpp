@@ -58,7 +58,7 @@ int runStills(const Options& o) {
         }
         return true;
     };
-    bool ok = drawFrames(run, processes.workers, "stills", {}, sink);
+    bool ok = drawFrames(run, processes, "stills", {}, sink);
     if (!ok) say("stopped after %d of %zu stills", written, o.stills.size());
     return ok ? 0 : 1;
 }
@@ -83,7 +83,7 @@ int runSequence(const Options& o) {
         written++;
         return true;
     };
-    bool ok = drawFrames(run, processes.workers, "sequence", {}, sink);
+    bool ok = drawFrames(run, processes, "sequence", {}, sink);
     if (!ok) say("stopped after %" PRId64 " of %" PRId64 " frames", written, count);
     return ok ? 0 : 1;
 }

@@ -82,10 +82,11 @@ int runVideo(const Options& o) {
     Ffmpeg ffmpeg;
     FrameSink sink;
     // The sound is mixed and the encoder started once the workers (if any) are on their
-    // way, so that they draw their first frames meanwhile.
-    sink.ready = [&] {
+    // way, so that they draw their first frames meanwhile. Frames are spliced only from
+    // workers' rings (this process reuses its buffer).
+    sink.ready = [&](int drawing) {
         return writeSoundtrack(module, o.fps, first, last, job.wav) &&
-               startFfmpeg(job, workers, ffmpeg);
+               startFfmpeg(job, drawing > 1, ffmpeg);
     };
     sink.take = [&](int64_t, int, const uint8_t* data, size_t size) {
         return sendFrame(ffmpeg, data, size);
@@ -93,7 +94,7 @@ int runVideo(const Options& o) {
     // Frames from workers stay in their rings until ffmpeg has read them.
     if (workers) sink.heldFrames = framesThePipeHolds(o.width, o.height);
     EncoderCost cost = encoderCost(*encoder, o.width, o.height);
-    bool fed = drawFrames(run, processes.workers, "video", cost, sink);
+    bool fed = drawFrames(run, processes, "video", cost, sink);
     if (ffmpeg.pid == 0 || !finishFfmpeg(ffmpeg, fed, o.file)) return giveUp(o.file);
     removeFile(job.wav);
     int64_t count = last - first + 1;

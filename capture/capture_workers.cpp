@@ -49,6 +49,7 @@
 #include "capture/capture_log.h"
 #include "capture/capture_plan.h"
 #include "capture/capture_progress.h"
+#include "capture/capture_tasks.h"
 #include "show/checkpoint.h"
 #include "show/frame.h"
 #include "show/frame_times.h"
@@ -111,16 +112,18 @@ void keepOnly(std::vector<WorkerPipes>& pipes, const std::vector<int*>& keep) {
     }
 }
 
-// A freshly forked helper: dies with the capture, and quietly by an interrupt (it owns
-// no files; the capture reports the interrupt), and starts only if the capture lives.
+// A freshly forked helper: dies with the capture, and starts only if the capture lives.
+// An interrupt ends it quietly (it owns no files; the capture reports the interrupt),
+// unless the capture was started with it ignored (forkChild).
 void becomeHelper(pid_t capture) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != capture) _exit(upstreamEnded);
-    for (int s : {SIGINT, SIGTERM, SIGHUP}) signal(s, SIG_DFL);
 }
 
 [[noreturn]] void runCheckpointPass(const FrameRun& run, const Plan& plan, int workers,
                                     const std::vector<WorkerPipes>& pipes) {
+    // It draws into one pixel: Mesa's rasteriser threads would have nothing to do.
+    if (std::getenv("LP_NUM_THREADS") == nullptr) setenv("LP_NUM_THREADS", "0", 1);
     if (!createContext(run.width, run.height)) _exit(1);
     startShow(captureStart);
     discardVertices = true;
@@ -144,22 +147,27 @@ void becomeHelper(pid_t capture) {
 // CPUs whenever it can run. The workers run as SCHED_IDLE, taking only the CPU time
 // nothing else wants (where that is refused, at the lowest priority): at a nice level
 // x264 lost CPUs to them at the wrong moments. And llvmpipe, which gives every context
-// one rasteriser thread per CPU, gets three per CPU's share of workers; a count the user
-// sets is kept. Neither changes a pixel (docs/benchmarks.md, "What chose the capture's
-// settings").
-void shareTheMachine(int workers) {
+// one rasteriser thread per CPU, gets three per CPU's share of workers (under a process
+// or thread limit, what the plan gave: rasterizers >= 0); a count the user sets is kept.
+// Neither changes a pixel (docs/benchmarks.md, "What chose the capture's settings").
+void shareTheMachine(int workers, int rasterizers) {
     sched_param idle{};
     if (sched_setscheduler(0, SCHED_IDLE, &idle) != 0) setpriority(PRIO_PROCESS, 0, 19);
     if (std::getenv("LP_NUM_THREADS") != nullptr) return;
-    long cpus = std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
-    long threads = std::clamp((3 * cpus + workers - 1) / workers, 1L, cpus);
-    setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 1);
+    setenv("LP_NUM_THREADS", std::to_string(rasterizers >= 0 ? rasterizers
+                                            : workerRasterizers(workers)).c_str(), 1);
 }
 
-[[noreturn]] void runWorker(const FrameRun& run, const Plan& plan,
-                            int index, int workers, const WorkerPipes& pipes, uint8_t* ring,
+// A worker first waits for the number of workers that started, among which the chunks
+// are dealt.
+[[noreturn]] void runWorker(const FrameRun& run, const Plan& plan, int rasterizers,
+                            int index, const WorkerPipes& pipes, uint8_t* ring,
                             size_t slotBytes) {
-    shareTheMachine(workers);
+    int32_t workers = 0;
+    if (!readAll(pipes.slots[0], &workers, sizeof workers) || workers <= index) {
+        _exit(upstreamEnded);
+    }
+    shareTheMachine(workers, rasterizers);
     if (!createContext(run.width, run.height)) _exit(1);
     startShow(captureStart);
     StateBytes state;
@@ -238,13 +246,14 @@ bool upstreamFailed(const Helper& h) {
 
 }  // namespace
 
-bool drawFramesInWorkers(const FrameRun& run, int workers, const char* label,
-                         EncoderCost encoder, const FrameSink& sink) {
+WorkersOutcome drawFramesInWorkers(const FrameRun& run, int workers, int rasterizers,
+                                   const char* label, EncoderCost encoder,
+                                   const FrameSink& sink) {
     Plan plan = makePlan(run);
     if (sink.heldFrames < 0 || sink.heldFrames >= plan.ringFrames()) {
         say("a sink that holds %d frames needs more than a ring of %d", sink.heldFrames,
             plan.ringFrames());
-        return false;
+        return WorkersOutcome::failed;
     }
     size_t slotBytes = slotBytesFor(run.width, run.height, run.format);
     size_t workerBytes = slotBytes * (size_t)plan.ringFrames();
@@ -255,7 +264,7 @@ bool drawFramesInWorkers(const FrameRun& run, int workers, const char* label,
     if (map == MAP_FAILED) {
         say("cannot map %zu MB for the frames of %d workers: %s", mapBytes >> 20, workers,
             std::strerror(errno));
-        return false;
+        return WorkersOutcome::failed;
     }
     auto* rings = (uint8_t*)map;
 
@@ -267,52 +276,81 @@ bool drawFramesInWorkers(const FrameRun& run, int workers, const char* label,
             say("cannot make the pipes of %d workers: %s", workers, std::strerror(errno));
             keepOnly(pipes, {});
             munmap(map, mapBytes);
-            return false;
+            return WorkersOutcome::failed;
         }
         // Room for a whole state, so that the checkpoint pass runs a chunk ahead.
         if (plan.checkpoints) fcntl(p.states[1], F_SETPIPE_SZ, 1 << 20);
     }
 
     std::vector<Helper> helpers;
-    Helper* checkpointPass = nullptr;
     helpers.reserve((size_t)workers + 1);
-    bool started = true;
     pid_t capture = getpid();
     std::fflush(nullptr);  // nothing buffered is written twice
-    if (plan.checkpoints) {
-        pid_t pid = forkChild(SIGTERM);
+    // The workers first, each waiting to learn how many started: a fork the system
+    // refuses (a process limit) means fewer workers, not a failed run.
+    int forkError = 0;
+    for (int w = 0; w < workers; w++) {
+        pid_t pid = forkChild(SIGKILL);
+        if (pid == 0) {
+            becomeHelper(capture);
+            WorkerPipes& mine = pipes[(size_t)w];
+            keepOnly(pipes, {&mine.notes[1], &mine.slots[0], &mine.states[0]});
+            runWorker(run, plan, rasterizers, w, mine, rings + workerBytes * (size_t)w,
+                      slotBytes);
+        }
+        if (pid < 0) {
+            forkError = errno;
+            break;
+        }
+        helpers.push_back({pid, "worker", w + 1});
+    }
+    int started = (int)helpers.size();
+    // The checkpoint pass, which deals its states among those that started.
+    Helper* checkpointPass = nullptr;
+    if (started > 0 && plan.checkpoints) {
+        std::vector<WorkerPipes> dealt(pipes.begin(), pipes.begin() + started);
+        pid_t pid = forkChild(SIGKILL);
         if (pid == 0) {
             becomeHelper(capture);
             std::vector<int*> keep;
             for (WorkerPipes& p : pipes) keep.push_back(&p.states[1]);
             keepOnly(pipes, keep);
-            runCheckpointPass(run, plan, workers, pipes);
+            runCheckpointPass(run, plan, started, dealt);
         }
-        started = pid > 0;
-        if (started) {
+        if (pid > 0) {
             helpers.push_back({pid, "the checkpoint pass"});
             checkpointPass = &helpers.back();
+        } else {
+            forkError = errno;
+            started = 0;
         }
     }
-    size_t firstWorker = helpers.size();
-    for (int w = 0; w < workers && started; w++) {
-        pid_t pid = forkChild(SIGTERM);
-        if (pid == 0) {
-            becomeHelper(capture);
-            WorkerPipes& mine = pipes[(size_t)w];
-            keepOnly(pipes, {&mine.notes[1], &mine.slots[0], &mine.states[0]});
-            runWorker(run, plan, w, workers, mine, rings + workerBytes * (size_t)w, slotBytes);
-        }
-        started = pid > 0;
-        if (started) helpers.push_back({pid, "worker", w + 1});
-    }
-    for (WorkerPipes& p : pipes) {
+    for (int w = 0; w < (int)pipes.size(); w++) {
+        WorkerPipes& p = pipes[(size_t)w];
+        int32_t count = started;
+        if (w < started) writeAll(p.slots[1], &count, sizeof count);
         closeFd(p.notes[1]);
         closeFd(p.slots[0]);
         closeFd(p.states[0]);
         closeFd(p.states[1]);
+        if (w >= started) {
+            closeFd(p.notes[0]);
+            closeFd(p.slots[1]);
+        }
     }
-    if (!started) say("cannot start %d workers: %s", workers, std::strerror(errno));
+    if (started == 0) {
+        // Told no count, the workers that did start end at once.
+        for (Helper& h : helpers) reap(h);
+        munmap(map, mapBytes);
+        errno = forkError;
+        return WorkersOutcome::noneStarted;
+    }
+    if (started < workers) {
+        say("only %d of %d worker processes could be started (%s): the run goes on with %d",
+            started, workers, std::strerror(forkError), started);
+        workers = started;
+        pipes.resize((size_t)started);
+    }
 
     // One progress line for all: frames count as they arrive here, in order. The
     // estimate comes first, at once: what ready() does may take seconds.
@@ -324,7 +362,7 @@ bool drawFramesInWorkers(const FrameRun& run, int workers, const char* label,
         }
     }
     progress.begin(total);
-    bool ok = started && (!sink.ready || sink.ready());
+    bool ok = !sink.ready || sink.ready(workers);
     double previous = monotonicSeconds();
     Helper* dead = nullptr;  // the worker whose notes ended early
     // Slots the sink still reads, oldest first: a worker and its slot.
@@ -335,7 +373,7 @@ bool drawFramesInWorkers(const FrameRun& run, int workers, const char* label,
         for (int64_t k = plan.chunks[c].first; ok && k <= plan.chunks[c].last; k++) {
             FrameNote note;
             if (!readAll(p.notes[0], &note, sizeof note)) {
-                dead = &helpers[firstWorker + w];
+                dead = &helpers[w];
                 ok = false;
                 break;
             }
@@ -389,5 +427,5 @@ bool drawFramesInWorkers(const FrameRun& run, int workers, const char* label,
         if (!silent && !endedWell(h)) ok = false;
     }
     munmap(map, mapBytes);
-    return ok;
+    return ok ? WorkersOutcome::done : WorkersOutcome::failed;
 }
