@@ -40,12 +40,15 @@
 //   capture_clock       its monotonic clock
 #include <signal.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
 #include "capture/capture_cleanup.h"
 #include "capture/capture_files.h"
 #include "capture/capture_leftovers.h"
+#include "capture/capture_log.h"
+#include "capture/capture_memory.h"
 #include "capture/capture_modes.h"
 #include "capture/capture_options.h"
 #include "process/descriptors.h"
@@ -55,6 +58,7 @@
 int main(int argc, char** argv) {
     int reopened = openStandardDescriptors();
     installInterruptHandlers();
+    rememberOutOfMemoryKills();
     Options o;
     int status = parseOptions(argc, argv, reopened, o);
     if (status != 0) return status;
@@ -73,24 +77,31 @@ int main(int argc, char** argv) {
     screenHeight = o.height;
     if (o.scaleWidths) widthScale = (float)o.height / 480.0f;
 
-    switch (o.mode) {
-        case Mode::stills:
-            status = runStills(o);
-            break;
-        case Mode::sequence:
-            status = runSequence(o);
-            break;
-        case Mode::video:
-            status = runVideo(o);
-            break;
-        case Mode::sheet:
-            status = runSheet(o);
-            break;
-        case Mode::bench:
-            status = runBench(o);
-            break;
-        default:
-            break;
+    // The capture's own containers throw when memory runs out (an address-space limit):
+    // one line, and the cleanup below.
+    try {
+        switch (o.mode) {
+            case Mode::stills:
+                status = runStills(o);
+                break;
+            case Mode::sequence:
+                status = runSequence(o);
+                break;
+            case Mode::video:
+                status = runVideo(o);
+                break;
+            case Mode::sheet:
+                status = runSheet(o);
+                break;
+            case Mode::bench:
+                status = runBench(o);
+                break;
+            default:
+                break;
+        }
+    } catch (const std::bad_alloc&) {
+        say("out of memory%s", addressSpaceNote());
+        status = 1;
     }
     // Whatever a failed mode registered and did not remove itself; the output directory
     // of a run that drew what was asked stays (one that failed goes if it is empty).

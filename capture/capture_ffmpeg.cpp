@@ -16,6 +16,7 @@
 #include "capture/capture_cleanup.h"
 #include "capture/capture_files.h"
 #include "capture/capture_log.h"
+#include "capture/capture_memory.h"
 #include "capture/capture_pipe.h"
 #include "capture/capture_yuv.h"
 
@@ -121,10 +122,8 @@ bool startFfmpeg(const FfmpegJob& job, bool splice, Ffmpeg& f) {
 }
 
 bool sendFrame(Ffmpeg& f, const uint8_t* data, size_t size) {
-    if (!spliceAll(f.input, data, size, f.splice)) {
-        say("ffmpeg stopped reading after %" PRId64 " frames", f.written);
-        return false;
-    }
+    // Why ffmpeg stopped reading is known once it has ended (finishFfmpeg).
+    if (!spliceAll(f.input, data, size, f.splice)) return false;
     f.written++;
     return true;
 }
@@ -137,19 +136,24 @@ bool finishFfmpeg(Ffmpeg& f, bool fed, const std::string& output) {
         say("waiting for ffmpeg: %s", std::strerror(errno));
         return false;
     }
+    // How it ended, whatever else went wrong: its own lines, a signal, a failed status,
+    // or a pipe it stopped reading.
     bool ok = fed;
     std::string errors = firstLines(f.log, 5);
     if (!errors.empty()) {
         std::fputs(errors.c_str(), stderr);
         ok = false;
     }
-    if (ok && !(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
-        if (WIFSIGNALED(status)) {
-            say("ffmpeg was killed by signal %d", WTERMSIG(status));
-        } else {
-            say("ffmpeg failed (status %d)", WEXITSTATUS(status));
-        }
+    if (WIFSIGNALED(status)) {
+        int sig = WTERMSIG(status);
+        say("ffmpeg was killed by signal %d (%s) after %" PRId64 " frames%s", sig,
+            strsignal(sig), f.written, sig == SIGKILL ? likelyOutOfMemory() : "");
         ok = false;
+    } else if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+        if (errors.empty()) say("ffmpeg failed (status %d)", WEXITSTATUS(status));
+        ok = false;
+    } else if (!fed && errors.empty()) {
+        say("ffmpeg stopped reading after %" PRId64 " frames", f.written);
     }
     struct stat st;
     if (ok && (stat(f.partial.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0)) {

@@ -37,10 +37,11 @@ std::string findOnPath(const char* name);
 // whether frames are to be spliced (kept where the pipe allows it). False after a
 // message.
 bool startFfmpeg(const FfmpegJob& job, bool splice, Ffmpeg& f);
-// One frame into ffmpeg's pipe. False, after saying so, when ffmpeg stopped reading.
+// One frame into ffmpeg's pipe. False when ffmpeg stopped reading (finishFfmpeg says why).
 bool sendFrame(Ffmpeg& f, const uint8_t* data, size_t size);
 // Closes the pipe and waits for ffmpeg. fed: every frame was sent. Prints the first
-// lines of its log, if any; when fed, ffmpeg ended well, wrote nothing in its log and
-// left a file, the partial file becomes output and the log goes. False after a message
-// otherwise (what is left is removed by cleanUpNow).
+// lines of its log, if any, and how it ended when that was not well (a signal with its
+// name, a status, a pipe it stopped reading); when fed, ffmpeg ended well, wrote nothing
+// in its log and left a file, the partial file becomes output and the log goes. False
+// after a message otherwise (what is left is removed by cleanUpNow).
 bool finishFfmpeg(Ffmpeg& f, bool fed, const std::string& output);

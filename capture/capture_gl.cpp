@@ -73,7 +73,7 @@ bool createContext(int w, int h) {
                               OSMESA_PROFILE, OSMESA_COMPAT_PROFILE, 0};
     context = OSMesaCreateContextAttribs(attributes, nullptr);
     if (context == nullptr) {
-        say("OSMesa could not create an OpenGL context");
+        say("OSMesa could not create an OpenGL context (out of memory?)");
         return false;
     }
     colourBuffer.assign((size_t)w * (size_t)h * 4, 255);
@@ -124,7 +124,14 @@ bool createContext(int w, int h) {
                                 renderbuffers[1]);
         bindRenderbuffer(GL_RENDERBUFFER, 0);
         if (checkFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) return true;
-        say("OSMesa cannot draw into a %dx%d framebuffer object", width, height);
+        bool memory = false;
+        for (GLenum e; (e = glGetError()) != GL_NO_ERROR;) memory = memory || e == GL_OUT_OF_MEMORY;
+        if (memory) {
+            say("out of memory for a %dx%d framebuffer (OpenGL says GL_OUT_OF_MEMORY)", width,
+                height);
+        } else {
+            say("OSMesa cannot draw into a %dx%d framebuffer object", width, height);
+        }
         return false;
     };
     // Frames drawn only for what later frames inherit go to a one-pixel framebuffer:

@@ -9,6 +9,7 @@
 #include "capture/capture_memory.h"
 
 #include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -65,9 +66,27 @@ size_t statField(const std::string& path, const char* field) {
     return (size_t)found;
 }
 
-// The room under this process's control group's memory limit; 0 when there is none.
-// The group's usage counts the page cache of the files its processes touched, of which
-// the inactive part is given back at once when memory is wanted: it is left out.
+// The room under the memory limit of one control group directory; 0 when it has none.
+// Its usage counts the page cache of the files its processes touched, of which the
+// inactive part is given back at once when memory is wanted: it is left out.
+size_t roomIn(const std::string& dir, bool version2) {
+    size_t limit = 0, usage = 0;
+    if (version2) {
+        limit = readNumber(dir + "/memory.max");
+        usage = readNumber(dir + "/memory.current");
+        usage -= std::min(usage, statField(dir + "/memory.stat", "inactive_file"));
+    } else {
+        limit = readNumber(dir + "/memory.limit_in_bytes");
+        usage = readNumber(dir + "/memory.usage_in_bytes");
+        usage -= std::min(usage, statField(dir + "/memory.stat", "total_inactive_file"));
+    }
+    // Version 1 says "no limit" with a number near 2^63.
+    if (limit == 0 || limit >= ((size_t)1 << 62)) return 0;
+    return limit > usage ? limit - usage : 1;
+}
+
+// The room under the memory limits of this process's control group and every group
+// above it (a limit on any of them holds): the smallest; 0 when none has a limit.
 size_t controlGroupRoom() {
     FILE* f = std::fopen("/proc/self/cgroup", "r");
     if (f == nullptr) return 0;
@@ -80,31 +99,59 @@ size_t controlGroupRoom() {
         if (first == std::string::npos || second == std::string::npos) continue;
         std::string controllers = l.substr(first + 1, second - first - 1);
         std::string path = l.substr(second + 1);
-        size_t limit = 0, usage = 0;
-        if (l.compare(0, 3, "0::") == 0) {
-            std::string dir = "/sys/fs/cgroup" + path;
-            limit = readNumber(dir + "/memory.max");
-            usage = readNumber(dir + "/memory.current");
-            usage -= std::min(usage, statField(dir + "/memory.stat", "inactive_file"));
-        } else if (("," + controllers + ",").find(",memory,") != std::string::npos) {
-            std::string dir = "/sys/fs/cgroup/memory" + path;
-            limit = readNumber(dir + "/memory.limit_in_bytes");
-            usage = readNumber(dir + "/memory.usage_in_bytes");
-            usage -= std::min(usage, statField(dir + "/memory.stat", "total_inactive_file"));
+        bool version2 = l.compare(0, 3, "0::") == 0;
+        if (!version2 && ("," + controllers + ",").find(",memory,") == std::string::npos) {
+            continue;
         }
-        // Version 1 says "no limit" with a number near 2^63.
-        if (limit == 0 || limit >= ((size_t)1 << 62)) continue;
-        size_t left = limit > usage ? limit - usage : 1;
-        room = room == 0 ? left : std::min(room, left);
+        std::string base = version2 ? "/sys/fs/cgroup" : "/sys/fs/cgroup/memory";
+        for (;;) {
+            size_t left = roomIn(base + (path == "/" ? "" : path), version2);
+            if (left != 0) room = room == 0 ? left : std::min(room, left);
+            size_t slash = path.rfind('/');
+            if (path.empty() || path == "/" || slash == std::string::npos) break;
+            path = slash == 0 ? "/" : path.substr(0, slash);
+        }
     }
     std::fclose(f);
     return room;
 }
 
+// Processes the kernel's out-of-memory killer has ended since the machine started; -1
+// when it does not say.
+long outOfMemoryKills() {
+    FILE* f = std::fopen("/proc/vmstat", "r");
+    if (f == nullptr) return -1;
+    char name[64];
+    long long v = 0, found = -1;
+    while (std::fscanf(f, "%63s %lld", name, &v) == 2) {
+        if (std::strcmp(name, "oom_kill") == 0) found = v;
+    }
+    std::fclose(f);
+    return (long)found;
+}
+
+long killsAtStart = -1;
+
 }  // namespace
 
 size_t rendererBytes(int width, int height) {
     return 120 * MB + 24 * pixels(width, height);
+}
+
+size_t drawingAddressSpace(int width, int height, int rasterizers) {
+    return 400 * MB + 24 * pixels(width, height) + (size_t)std::max(0, rasterizers) * 150 * MB;
+}
+
+size_t addressSpaceLimit() {
+    rlimit as{};
+    if (getrlimit(RLIMIT_AS, &as) != 0 || as.rlim_cur == RLIM_INFINITY) return 0;
+    return (size_t)as.rlim_cur;
+}
+
+int rasterizersWithin(size_t limit, int width, int height, size_t mapped) {
+    size_t none = drawingAddressSpace(width, height, 0) + mapped;
+    if (none > limit) return -1;
+    return (int)std::min<size_t>((limit - none) / (150 * MB), 1024);
 }
 
 size_t captureBaseBytes() {
@@ -192,6 +239,26 @@ WorkerChoice chooseWorkers(const RunNeeds& needs, int wanted, size_t available,
     c.plannedBytes = planned(n, threads);
     c.fits = c.plannedBytes <= available;
     return c;
+}
+
+void rememberOutOfMemoryKills() {
+    killsAtStart = outOfMemoryKills();
+}
+
+const char* likelyOutOfMemory() {
+    long now = outOfMemoryKills();
+    if (killsAtStart < 0 || now <= killsAtStart) return "";
+    return ", likely for want of memory (the kernel's out-of-memory killer has ended "
+           "processes since the run began)";
+}
+
+const char* addressSpaceNote() {
+    static char text[128];
+    rlimit as{};
+    if (getrlimit(RLIMIT_AS, &as) != 0 || as.rlim_cur == RLIM_INFINITY) return "";
+    std::snprintf(text, sizeof text, ", perhaps for want of address space (ulimit -v allows %.1f GB)",
+                  (double)as.rlim_cur / (double)(1u << 30));
+    return text;
 }
 
 size_t availableMemory() {

@@ -27,6 +27,17 @@ struct RunNeeds {
 size_t rendererBytes(int width, int height);
 size_t captureBaseBytes();
 size_t encoderBytes(Encoder encoder, int width, int height, int threads, bool rgbFrames);
+// The address space (virtual memory) a process drawing at that size takes with that many
+// of Mesa's rasteriser threads: each starts two threads, each with its stack and its own
+// malloc arena (measured with Mesa 22.3: about 360 MB with none at 640x480, 150 MB more
+// a thread).
+size_t drawingAddressSpace(int width, int height, int rasterizers);
+// The address-space limit (RLIMIT_AS, ulimit -v) of this process and those it starts; 0
+// when there is none.
+size_t addressSpaceLimit();
+// The most rasteriser threads a process drawing at that size with mapped bytes mapped
+// besides keeps within limit; -1 when not even none does.
+int rasterizersWithin(size_t limit, int width, int height, size_t mapped);
 // x264's own choice of threads: one and a half per CPU it may run on.
 int encoderAutoThreads();
 
@@ -47,7 +58,17 @@ struct WorkerChoice {
 WorkerChoice chooseWorkers(const RunNeeds& needs, int wanted, size_t available,
                            int autoThreads);
 
-// MemAvailable of /proc/meminfo, or the room left under the memory limit of the
-// process's control group when that is smaller; VELMORA_CAPTURE_MEMORY (bytes, or a
+// MemAvailable of /proc/meminfo, or the room left under the memory limits of the
+// process's control group and every group above it when that is smaller (cgroup v1's
+// memory.limit_in_bytes, v2's memory.max); VELMORA_CAPTURE_MEMORY (bytes, or a
 // number with K, M or G; anything else is ignored) replaces it. 0 when nothing says.
 size_t availableMemory();
+
+// The kernel's count of processes its out-of-memory killer ended, remembered at the start
+// of a run; then, for a process of the run killed by SIGKILL, ", likely for want of
+// memory (...)" when that count has grown since, else "".
+void rememberOutOfMemoryKills();
+const char* likelyOutOfMemory();
+// For a process of the run that crashed: ", perhaps for want of address space (...)"
+// under an address-space limit (RLIMIT_AS), where Mesa and libraries fail that way, else "".
+const char* addressSpaceNote();

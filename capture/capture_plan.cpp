@@ -177,6 +177,48 @@ bool chooseWorkersFor(const FrameRun& run, const WorkerRequest& request,
             chosen.rasterizers = fit.rasterizers;
         }
     }
+    // Under an address-space limit, which each process has alone: Mesa's threads (and
+    // with workers, the rings every worker maps) within it, else fewer workers.
+    size_t addressSpace = addressSpaceLimit();
+    if (addressSpace != 0) {
+        auto within = [&](int n) {
+            return rasterizersWithin(addressSpace, run.width, run.height,
+                                     n > 1 ? needs.ringBytes * (size_t)n : 0);
+        };
+        int fitting = workers;
+        while (fitting > 1 && within(fitting) < 0) fitting--;
+        int rasterizers = within(fitting);
+        int current = fitting > 1 ? (chosen.rasterizers >= 0 ? chosen.rasterizers
+                                                              : rasterizersOf(fitting))
+                                  : rasterizersOf(1);
+        std::string limit = megabytes(addressSpace);
+        if (rasterizers < 0) {
+            say("%s at %s: a process drawing it needs about %s of address space, more than "
+                "the %s the address-space limit (ulimit -v) allows",
+                request.label, size.c_str(),
+                megabytes(drawingAddressSpace(run.width, run.height, 0)).c_str(),
+                limit.c_str());
+            return false;
+        }
+        bool given = std::getenv("LP_NUM_THREADS") != nullptr;
+        if (fitting < workers || (rasterizers < current && !given)) {
+            std::string how = fitting < workers ? fewerWorkers(request, workers, fitting)
+                                                : fitting > 1 ? std::to_string(fitting) + " workers"
+                                                              : std::string("one process");
+            if (!given) {
+                rasterizers = std::min(rasterizers, current);
+                how += ", drawing with LP_NUM_THREADS=" + std::to_string(rasterizers);
+                if (fitting > 1) {
+                    chosen.rasterizers = rasterizers;
+                } else {
+                    setenv("LP_NUM_THREADS", std::to_string(rasterizers).c_str(), 1);
+                }
+            }
+            say("%s: the address-space limit (ulimit -v) of %s holds no more", how.c_str(),
+                limit.c_str());
+            workers = fitting;
+        }
+    }
     chosen.workers = workers;
     chosen.encoderThreads = c.encoderThreads;
     return true;

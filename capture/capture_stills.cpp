@@ -1,8 +1,15 @@
 // Stills (--at: DIR/MMMMMM.png at those milliseconds) and sequences (--from/--to: every
 // frame of the range as DIR/frame-NNNNN.png, numbered from 0).
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +31,45 @@ bool chooseForPictures(const Options& o, const FrameRun& run, const char* label,
     request.jobs = o.jobs;
     request.jobsGiven = o.jobsGiven;
     return chooseWorkersFor(run, request, processes);
+}
+
+// A sequence's frames are numbered from 0 whatever the range: frames of another run in
+// the same directory could not be told from this one's. So a sequence is refused (status
+// 2) in a directory that holds a frame-*.png already, or while another capture writes a
+// sequence into it (a lock on the directory, held until this process ends).
+bool claimForSequence(const std::string& dir) {
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        say("cannot open the directory %s: %s", dir.c_str(), std::strerror(errno));
+        return false;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        say("another capture is writing a sequence into %s; a sequence needs a directory "
+            "of its own", dir.c_str());
+        close(fd);
+        return false;
+    }
+    DIR* d = fdopendir(dup(fd));
+    long frames = 0;
+    std::string example;
+    while (d != nullptr) {
+        dirent* e = readdir(d);
+        if (e == nullptr) break;
+        std::string name = e->d_name;
+        if (name.size() > 10 && name.compare(0, 6, "frame-") == 0 && endsWith(name, ".png")) {
+            if (frames++ == 0) example = name;
+        }
+    }
+    if (d != nullptr) closedir(d);
+    if (frames > 0) {
+        say("%s already holds %ld frame%s of another run (%s%s): a sequence is written into a "
+            "directory without frames, so that its frames are all its own",
+            dir.c_str(), frames, frames == 1 ? "" : "s", example.c_str(),
+            frames > 1 ? ", ..." : "");
+        close(fd);
+        return false;
+    }
+    return true;  // fd stays open: the lock lasts as long as the run
 }
 
 }  // namespace
@@ -66,6 +112,7 @@ int runStills(const Options& o) {
 int runSequence(const Options& o) {
     int64_t first = 0, last = 0;
     if (!framesBetween(o.fps, o.fromMs, o.toMs, first, last)) return 2;
+    if (!claimForSequence(o.outDir)) return 2;
     int64_t count = last - first + 1;
     int digits = 5;
     while (std::to_string(count - 1).size() > (size_t)digits) digits++;

@@ -3,10 +3,14 @@
 // (capture_soundtrack) and ffmpeg started (capture_ffmpeg) reading that file and the
 // frames from a pipe, into which they go as they are drawn. The video appears under its
 // name only when complete.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "capture/capture_cleanup.h"
@@ -31,6 +35,36 @@ int giveUp(const std::string& file) {
     return 1;
 }
 
+// The module beside the capture, readable; false after a line naming what is wrong.
+bool findModule(std::string& module) {
+    std::string dir = programDirectory();
+    if (dir.empty()) {
+        say("no soundtrack: the capture cannot find its own directory (/proc/self/exe: %s), "
+            "where the module is", std::strerror(errno));
+        return false;
+    }
+    module = dir + "music.xm";
+    int fd = open(module.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    int error = errno;
+    struct stat st;
+    bool directory = fd >= 0 && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    if (fd >= 0) close(fd);
+    if (fd >= 0 && !directory) return true;
+    if (directory) {
+        say("no soundtrack: %s is a directory, not the module", module.c_str());
+    } else if (error == ENOENT && lstat(module.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        say("no soundtrack: %s is a symbolic link to nothing", module.c_str());
+    } else if (error == ENOENT) {
+        say("no soundtrack: %s is missing (a video needs the module beside the capture)",
+            module.c_str());
+    } else if (error == ELOOP) {
+        say("no soundtrack: %s is a loop of symbolic links", module.c_str());
+    } else {
+        say("no soundtrack: cannot read %s: %s", module.c_str(), std::strerror(error));
+    }
+    return false;
+}
+
 }  // namespace
 
 int runVideo(const Options& o) {
@@ -46,12 +80,8 @@ int runVideo(const Options& o) {
         say("ffmpeg is not on PATH; a video needs it (Debian: apt-get install ffmpeg)");
         return 2;
     }
-    std::string module = programDirectory() + "music.xm";
-    if (access(module.c_str(), R_OK) != 0) {
-        say("no soundtrack: %s is missing (a video needs the module beside the capture)",
-            module.c_str());
-        return 2;
-    }
+    std::string module;
+    if (!findModule(module)) return 2;
     int64_t first = 0, last = 0;
     if (!framesBetween(o.fps, o.fromMs, o.toMs, first, last)) return 2;
 

@@ -38,6 +38,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +48,7 @@
 #include "capture/capture_files.h"
 #include "capture/capture_gl.h"
 #include "capture/capture_log.h"
+#include "capture/capture_memory.h"
 #include "capture/capture_plan.h"
 #include "capture/capture_progress.h"
 #include "capture/capture_tasks.h"
@@ -230,8 +232,10 @@ void reap(Helper& h) {
 bool endedWell(const Helper& h) {
     if (WIFEXITED(h.status) && WEXITSTATUS(h.status) == 0) return true;
     if (WIFSIGNALED(h.status)) {
-        say("%s%s%.0d was killed by signal %d (%s)", h.name, h.number > 0 ? " " : "",
-            h.number, WTERMSIG(h.status), strsignal(WTERMSIG(h.status)));
+        int sig = WTERMSIG(h.status);
+        say("%s%s%.0d was killed by signal %d (%s)%s", h.name, h.number > 0 ? " " : "",
+            h.number, sig, strsignal(sig),
+            sig == SIGKILL ? likelyOutOfMemory() : addressSpaceNote());
     } else if (WIFEXITED(h.status) && WEXITSTATUS(h.status) != 1 &&
                WEXITSTATUS(h.status) != upstreamEnded) {
         say("%s%s%.0d ended with status %d", h.name, h.number > 0 ? " " : "", h.number,
@@ -295,8 +299,13 @@ WorkersOutcome drawFramesInWorkers(const FrameRun& run, int workers, int rasteri
             becomeHelper(capture);
             WorkerPipes& mine = pipes[(size_t)w];
             keepOnly(pipes, {&mine.notes[1], &mine.slots[0], &mine.states[0]});
-            runWorker(run, plan, rasterizers, w, mine, rings + workerBytes * (size_t)w,
-                      slotBytes);
+            try {
+                runWorker(run, plan, rasterizers, w, mine, rings + workerBytes * (size_t)w,
+                          slotBytes);
+            } catch (const std::bad_alloc&) {
+                say("worker %d: out of memory%s", w + 1, addressSpaceNote());
+                _exit(1);
+            }
         }
         if (pid < 0) {
             forkError = errno;
@@ -315,7 +324,12 @@ WorkersOutcome drawFramesInWorkers(const FrameRun& run, int workers, int rasteri
             std::vector<int*> keep;
             for (WorkerPipes& p : pipes) keep.push_back(&p.states[1]);
             keepOnly(pipes, keep);
-            runCheckpointPass(run, plan, started, dealt);
+            try {
+                runCheckpointPass(run, plan, started, dealt);
+            } catch (const std::bad_alloc&) {
+                say("the checkpoint pass: out of memory%s", addressSpaceNote());
+                _exit(1);
+            }
         }
         if (pid > 0) {
             helpers.push_back({pid, "the checkpoint pass"});
