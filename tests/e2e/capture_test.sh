@@ -2,8 +2,7 @@
 # End-to-end checks of velmorashine-capture. One case per CTest test:
 #   capture_test.sh CASE BUILD_DIR SOURCE_DIR
 # CASE: arguments | repeatable | program | video | sheet | interrupt | full_disk | jobs |
-# names | directories. Exit
-# 77 means skipped.
+# names | directories | limits | hangups | kills. Exit 77 means skipped.
 set -u
 case_name=$1
 build=$2
@@ -65,6 +64,10 @@ arguments)
     long=$(printf 'n%.0s' $(seq 1 252))  # with .mp4 or .png, one more than a name may have
     # A copy of the capture with no music.xm beside it.
     mkdir "$work/bare" && cp "$capture" "$work/bare/"
+    # Copies beside a module that cannot be read: a loop of links, a directory.
+    mkdir "$work/loop" "$work/dirmod" "$work/dirmod/music.xm"
+    cp "$capture" "$work/loop/" && cp "$capture" "$work/dirmod/"
+    ln -s music.xm "$work/loop/music.xm"
     while IFS='|' read -r label args; do
         [ -z "$label" ] && continue
         eval "set -- $args"
@@ -75,6 +78,10 @@ arguments)
         [ "$lines" -eq 1 ] || fail "$label: $lines lines on standard error: $(cat "$work/stderr")"
         grep -q '^velmorashine-capture: ' "$work/stderr" || fail "$label: $(cat "$work/stderr")"
         [ -z "$(ls -A "$work/out")" ] || fail "$label: wrote $(ls "$work/out")"
+        case $label in
+        "module a loop of links") grep -q 'loop of symbolic links' "$work/stderr" ;;
+        "module a directory") grep -q 'is a directory, not the module' "$work/stderr" ;;
+        esac || fail "$label: the cause is not named: $(cat "$work/stderr")"
         echo "$label -> $status: $(cat "$work/stderr")"
     done <<EOF
 unknown option|"$capture" --frobnicate
@@ -115,6 +122,8 @@ sheet with eleven times|"$capture" --sheet "$work/out/s.png" --at 1,2,3,4,5,6,7,
 video with an unknown container|"$capture" --video "$work/out/v.avi"
 video without a module|"$work/bare/velmorashine-capture" --video "$work/out/v.mp4" --to 1000
 video without ffmpeg|env PATH=/nonexistent "$work/bare/velmorashine-capture" --video "$work/out/v.mp4" --to 1000
+module a loop of links|"$work/loop/velmorashine-capture" --video "$work/out/v.mp4" --to 1000
+module a directory|"$work/dirmod/velmorashine-capture" --video "$work/out/v.mp4" --to 1000
 video in a read-only place|"$capture" --video /proc/v.mp4 --to 1000
 EOF
     # --help's answer that cannot be written: status 1 and one line saying why, or status
@@ -515,7 +524,8 @@ EOF
     pid=$!
     for _ in $(seq 1 1200); do [ -n "$(ls "$work/dies" 2>/dev/null)" ] && break; sleep 0.1; done
     children=$(pgrep -P $pid | tr '\n' ' ')
-    victim=$(pgrep -P $pid -x velmorashine-ca | tail -n 1)
+    # Worker 1 (the workers start first, the checkpoint pass after them).
+    victim=$(pgrep -P $pid -x velmorashine-ca | head -n 1)
     [ -n "$victim" ] || fail "no worker to stop: $(cat "$work/log")"
     kill -KILL "$victim"
     wait $pid
@@ -589,6 +599,207 @@ NAMES
     [ "$frames" = 60 ] || [ "$frames" = 90 ] || fail "two runs: the video has $frames frames"
     [ "$(ls -A "$work/out")" = same.mkv ] || fail "two runs: left $(ls -A "$work/out")"
     echo "two runs writing one video at once: both status 0, the video whole ($frames frames)"
+    ;;
+
+limits)
+    # Under limits every run ends by itself within its timeout: it succeeds with fewer
+    # workers or threads and one line naming the limit, or fails with one line naming it.
+    # Each row: label | how the capture is started | its arguments | status | the line |
+    # stills written. Today's code waits for ever in Mesa under a process limit and dies
+    # in Mesa or of std::bad_alloc under an address-space limit.
+    need setpriv prlimit
+    chmod 755 "$work"
+    # A user id of its own, so that no other process counts against its process limit.
+    uid=$((40000 + $$ % 20000))
+    as_user="setpriv --reuid=$uid --regid=$uid --clear-groups"
+    stills=12000,30000,60000,90000,120000,150000
+    n=0
+    while IFS='|' read -r label start args want line count; do
+        [ -z "$label" ] && continue
+        n=$((n + 1))
+        out=$work/limits-$n
+        mkdir -m 777 "$out"
+        eval "set -- $args"
+        status=0
+        # shellcheck disable=SC2086
+        timeout -k 5 120 $start "$capture" "$@" --out "$out" >"$work/stdout" 2>"$work/stderr" ||
+            status=$?
+        [ $status -eq 124 ] && fail "$label: still running after 120 s: $(cat "$work/stderr")"
+        [ $status -eq "$want" ] || fail "$label: status $status, not $want: $(cat "$work/stderr")"
+        grep -q "^velmorashine-capture: .*$line" "$work/stderr" ||
+            fail "$label: no line with '$line': $(cat "$work/stderr")"
+        [ "$(grep -c '^velmorashine-capture: ' "$work/stderr")" -eq 1 ] ||
+            fail "$label: more than one line: $(cat "$work/stderr")"
+        [ "$(ls "$out" | grep -c '^[0-9]*\.png$')" -eq "$count" ] ||
+            fail "$label: wrote $(ls -A "$out"): $(cat "$work/stderr")"
+        [ -z "$(ps -u $uid -o pid= 2>/dev/null)" ] || fail "$label: left $(ps -u $uid)"
+        echo "$label: status $status, $(grep '^velmorashine-capture: ' "$work/stderr")"
+    done <<ROWS
+process limit, workers|$as_user prlimit --nproc=12|--fps 4 --from 150000 --to 160000|0|only [0-9]* more processes and threads can be started (a process or thread limit)|0
+process limit, one process|$as_user prlimit --nproc=3|--jobs 1 --at $stills|0|only [0-9]* more threads can be started (a process or thread limit)|6
+process limit, one process and no thread|$as_user prlimit --nproc=1|--jobs 1 --at $stills|0|LP_NUM_THREADS=0|6
+address space, workers at 2880x2160|prlimit --as=1073741824|--size 2880x2160 --jobs 4 --at $stills|0|address-space limit (ulimit -v) of 1.0 GB|6
+address space, one process at 2880x2160|prlimit --as=1073741824|--size 2880x2160 --jobs 1 --at $stills|0|address-space limit (ulimit -v) of 1.0 GB|6
+address space too small|prlimit --as=314572800|--at $stills|1|more than the 300 MB the address-space limit (ulimit -v) allows|0
+ROWS
+    # The sequence of the first row is whole.
+    [ "$(ls "$work/limits-1" | grep -c '^frame-[0-9]*\.png$')" -eq 40 ] ||
+        fail "process limit, workers: $(ls "$work/limits-1" | wc -l) frames, not 40"
+    # A memory limit on a parent control group holds for the groups below it: the plan
+    # reads every ancestor's (cgroup v1 here).
+    memory=/sys/fs/cgroup/memory$(awk -F: '$2 == "memory" { print $3 }' /proc/self/cgroup)
+    parent=${memory%/}/velmora-capture-test-$$
+    if mkdir "$parent" 2>/dev/null && mkdir "$parent/child" 2>/dev/null; then
+        trap 'rmdir "$parent/child" "$parent" 2>/dev/null; rm -rf "$work"' EXIT
+        echo $((1024 * 1024 * 1024)) >"$parent/memory.limit_in_bytes"
+        status=0
+        timeout -k 5 300 sh -c 'echo $$ >"$1/cgroup.procs" && shift && exec "$@"' sh \
+            "$parent/child" "$capture" --size 2880x2160 --jobs 15 --fps 4 --at $stills \
+            --out "$work/cgroup" 2>"$work/stderr" || status=$?
+        [ $status -eq 0 ] || fail "1 GB on the parent group: status $status: $(cat "$work/stderr")"
+        grep -q '^velmorashine-capture: --jobs [0-9]* lowered to [0-9]*: .* of the [0-9]* MB of memory available' "$work/stderr" ||
+            fail "1 GB on the parent group: the plan did not see it: $(cat "$work/stderr")"
+        grep lowered "$work/stderr"
+    else
+        echo "no memory control group can be made here: the parent's limit is not checked"
+    fi
+    ;;
+
+hangups)
+    # A capture started with SIGHUP or SIGINT ignored (nohup, a script's background job)
+    # keeps going when its process group gets that signal: its workers keep the ignore.
+    # Today's workers reset it and die, and the video or the sequence is lost.
+    need ffmpeg ffprobe
+    set -m  # each run leads its own process group
+    while IFS='|' read -r label sig start what; do
+        [ -z "$label" ] && continue
+        rm -rf "$work/seq" "$work/v.mkv" "$work/stderr"
+        if [ "$what" = video ]; then
+            args="--video $work/v.mkv"
+        else
+            args="--out $work/seq"
+        fi
+        # No timeout(1) in the group: it would pass the signal on itself. The deadline is
+        # kept here.
+        # shellcheck disable=SC2086
+        $start "$capture" --jobs 3 --fps 12 --from 175000 --to 180000 $args >/dev/null \
+            2>"$work/stderr" &
+        pid=$!
+        # Until the workers run.
+        for _ in $(seq 1 1200); do
+            [ "$(pgrep -P $pid -x velmorashine-ca | wc -l)" -ge 3 ] && break
+            sleep 0.1
+        done
+        sleep 0.3
+        kill -"$sig" -- -$pid 2>/dev/null
+        for _ in $(seq 1 1200); do [ -e /proc/$pid ] && [ "$(awk '{ print $3 }' /proc/$pid/stat)" != Z ] || break; sleep 0.1; done
+        if [ -e /proc/$pid ] && [ "$(awk '{ print $3 }' /proc/$pid/stat)" != Z ]; then
+            kill -KILL -- -$pid
+            fail "$label: still running 120 s after SIG$sig: $(cat "$work/stderr")"
+        fi
+        wait $pid
+        status=$?
+        [ $status -eq 0 ] || fail "$label: status $status after SIG$sig to its group: $(cat "$work/stderr")"
+        if [ "$what" = video ]; then
+            frames=$(ffprobe -v error -count_frames -select_streams v:0 \
+                -show_entries stream=nb_read_frames -of csv=p=0 "$work/v.mkv")
+        else
+            frames=$(ls "$work/seq" | wc -l)
+        fi
+        [ "$frames" = 60 ] || fail "$label: $frames frames, not 60: $(cat "$work/stderr")"
+        echo "$label: SIG$sig to the process group, status 0, all $frames frames"
+    done <<ROWS
+nohup, a sequence|HUP|nohup|sequence
+nohup, a video|HUP|nohup|video
+SIGINT ignored, a video|INT|env --ignore-signal=INT|video
+ROWS
+    ;;
+
+kills)
+    # A capture killed outright takes ffmpeg and its workers with it, and the next run
+    # removes (in one line) what it left in its temporary names; ffmpeg killed by a signal
+    # is named with it; a sequence into a directory that holds another run's frames, or
+    # into which another sequence is being written, is refused. Today's code leaves ffmpeg
+    # running and its files for ever, and mixes the sequences' frames.
+    need ffmpeg
+    set -m
+    mkdir "$work/tmp" "$work/out"
+    wait_for() {  # a shell condition, up to 120 s
+        for _ in $(seq 1 1200); do eval "$1" && return 0; sleep 0.1; done
+        return 1
+    }
+    running() {  # any of the pids still running (not a zombie)
+        for p in "$@"; do
+            [ -e /proc/$p ] && [ "$(awk '{ print $3 }' /proc/$p/stat 2>/dev/null)" != Z ] && return 0
+        done
+        return 1
+    }
+    start_video() {  # jobs: a long video whose ffmpeg runs; sets pid and run
+        TMPDIR=$work/tmp timeout -k 5 300 "$capture" --jobs "$1" --from 100000 --to 140000 \
+            --video "$work/out/v.mp4" 2>"$work/stderr" &
+        pid=$!
+        wait_for 'run=$(pgrep -P $pid); [ -n "$run" ] && pgrep -P $run -x ffmpeg >/dev/null' ||
+            fail "--jobs $1: ffmpeg did not start: $(cat "$work/stderr")"
+        sleep 1
+    }
+    for jobs in 1 3; do
+        start_video $jobs
+        children=$(pgrep -P "$run" | tr '\n' ' ')
+        kill -KILL "$run"
+        wait $pid
+        for _ in $(seq 1 50); do running $children || break; sleep 0.1; done
+        # shellcheck disable=SC2086
+        ! running $children || fail "--jobs $jobs: 5 s after SIGKILL still running: $(ps -o pid,comm -p ${children// /,})"
+        left=$(ls -A "$work/tmp" "$work/out" | grep -v ':$' | grep -c .)
+        [ "$left" -eq 3 ] || fail "--jobs $jobs: a killed run left $(ls -A "$work/tmp" "$work/out")"
+        TMPDIR=$work/tmp "$capture" --jobs 1 --at 1000 --out "$work/out" 2>"$work/stderr" ||
+            fail "--jobs $jobs: the next run: $(cat "$work/stderr")"
+        grep -q "^velmorashine-capture: removed 3 files left by a run that was killed (process $run, gone): " "$work/stderr" ||
+            fail "--jobs $jobs: the next run did not name what it removed: $(cat "$work/stderr")"
+        [ "$(ls -A "$work/tmp" "$work/out" | grep -v ':$' | grep .)" = 001000.png ] ||
+            fail "--jobs $jobs: left $(ls -A "$work/tmp" "$work/out")"
+        echo "--jobs $jobs, SIGKILL: children '${children% }' gone with it; the next run: $(grep removed "$work/stderr")"
+        rm -f "$work/out/001000.png"
+    done
+    # A run still going keeps its files while another starts beside it.
+    start_video 2
+    "$capture" --jobs 1 --at 1000 --out "$work/out" 2>"$work/stderr" || fail "a run beside another: $(cat "$work/stderr")"
+    ! grep -q removed "$work/stderr" || fail "a run removed the files of one still going: $(cat "$work/stderr")"
+    rm -f "$work/out/001000.png"
+    # ffmpeg killed by a signal: named with it.
+    pkill -KILL -P "$run" -x ffmpeg
+    wait $pid
+    status=$?
+    [ $status -eq 1 ] || fail "ffmpeg killed: status $status: $(cat "$work/stderr")"
+    grep -q '^velmorashine-capture: ffmpeg was killed by signal 9 (Killed) after [0-9]* frames' "$work/stderr" ||
+        fail "ffmpeg killed: $(cat "$work/stderr")"
+    [ -z "$(ls -A "$work/tmp" "$work/out" | grep -v ':$' | grep .)" ] ||
+        fail "ffmpeg killed: left $(ls -A "$work/tmp" "$work/out")"
+    echo "ffmpeg killed: status 1, $(grep 'ffmpeg was' "$work/stderr")"
+    # Sequences into a directory with another run's frames (a shorter run, the same one).
+    "$capture" --fps 10 --from 10000 --to 12000 --out "$work/seq" 2>/dev/null || fail "the first sequence"
+    for range in "10000 11000" "10000 12000"; do
+        set -- $range
+        status=0
+        "$capture" --fps 10 --from "$1" --to "$2" --out "$work/seq" 2>"$work/stderr" || status=$?
+        [ $status -eq 2 ] && [ "$(wc -l <"$work/stderr")" -eq 1 ] &&
+            grep -q 'already holds 20 frames of another run' "$work/stderr" ||
+            fail "a sequence $1 to $2 into a used directory: status $status: $(cat "$work/stderr")"
+        [ "$(ls "$work/seq" | wc -l)" -eq 20 ] || fail "a refused sequence changed $(ls "$work/seq")"
+        echo "sequence $1 to $2 into a used directory: status 2, $(cat "$work/stderr")"
+    done
+    # Two at once into one new directory: the second is refused.
+    mkdir "$work/both"
+    "$capture" --jobs 2 --fps 10 --from 10000 --to 40000 --out "$work/both" 2>"$work/stderr-a" &
+    a=$!
+    wait_for 'grep -qs "frames to draw" "$work/stderr-a"' || fail "the first of two sequences: $(cat "$work/stderr-a")"
+    status=0
+    "$capture" --fps 10 --from 50000 --to 51000 --out "$work/both" 2>"$work/stderr" || status=$?
+    wait $a || fail "the first of two sequences: $(cat "$work/stderr-a")"
+    [ $status -eq 2 ] && grep -q 'another capture is writing a sequence into' "$work/stderr" ||
+        fail "a second sequence at once: status $status: $(cat "$work/stderr")"
+    [ "$(ls "$work/both" | wc -l)" -eq 300 ] || fail "two sequences at once: $(ls "$work/both" | wc -l) files"
+    echo "a second sequence into a directory being written: status 2, $(cat "$work/stderr")"
     ;;
 
 directories)
