@@ -150,32 +150,56 @@ bool chooseWorkersFor(const FrameRun& run, const WorkerRequest& request,
             workers = fitting;
         }
     }
-    // The threads and processes the workers, the checkpoint pass, the encoder and the
-    // sound's mixer (a few threads in this process) start, tried now.
+    // The threads and processes the workers (or this process), the checkpoint pass, the
+    // encoder and the sound's mixer (a few threads in this process) start, tried now.
+    // Under a limit the encoder gets one thread, the workers fit in what is left.
     chosen.rasterizers = -1;
-    if (workers > 1) {
-        int rasterizers = rasterizersOf(workers);
-        int reserved = request.encoder == Encoder::none
-                           ? 0
-                           : encoderTasks(request.encoder == Encoder::svtav1) + 4;
-        int needed = workers * tasksPerDrawingProcess(rasterizers) +
-                     (plan.checkpoints ? tasksPerDrawingProcess(0) : 0) + reserved;
-        int room = startableTasks(needed);
-        // The probe tries 256 at the most: a room that large is no limit to fit in.
-        if (room >= std::min(needed, 256)) room = needed;
-        TaskFit fit = fitWorkers(workers, rasterizers, plan.checkpoints, reserved, room);
-        if (fit.limited) {
-            std::string how = fit.workers == workers
-                                  ? std::to_string(workers) + " workers"
-                                  : fewerWorkers(request, workers, fit.workers);
-            if (fit.workers > 1) how += ", each drawing on one thread (LP_NUM_THREADS=0)";
-            say("%s: only %d more processes and threads can be started (a process or thread "
-                "limit)",
-                how.c_str(), room);
-            threadLimitSaid = true;
-            workers = fit.workers;
-            chosen.rasterizers = fit.rasterizers;
+    int encoderThreads = c.encoderThreads;
+    bool svtav1 = request.encoder == Encoder::svtav1;
+    int drawing = workers > 1 ? workers * tasksPerDrawingProcess(rasterizersOf(workers)) +
+                                    (plan.checkpoints ? tasksPerDrawingProcess(0) : 0)
+                              : tasksPerDrawingProcess(rasterizersOf(1)) - 1;
+    int reserved = request.encoder == Encoder::none ? 0 : encoderTasks(svtav1, 0) + 4;
+    int needed = drawing + reserved;
+    // One process alone fits Mesa's threads when it creates its context (capture_gl).
+    bool alone = workers <= 1 && request.encoder == Encoder::none;
+    int room = alone ? needed : startableTasks(needed);
+    // The probe tries 256 at the most: a room that large is no limit to fit in.
+    if (room < std::min(needed, 256)) {
+        std::string how;
+        if (request.encoder != Encoder::none) {
+            encoderThreads = 1;
+            reserved = encoderTasks(svtav1, 1) + 4;
         }
+        // SVT-AV1, like llvmpipe, waits for ever for threads it could not start.
+        if (svtav1 && room < reserved + 1) {
+            say("%s at %s: SVT-AV1 (webm) needs about %d threads even at one processor and "
+                "only %d more processes and threads can be started (a process or thread "
+                "limit); an .mp4 or .mkv needs a few",
+                request.label, size.c_str(), reserved, room);
+            return false;
+        }
+        if (workers > 1) {
+            TaskFit fit = fitWorkers(workers, rasterizersOf(workers), plan.checkpoints,
+                                     reserved, room);
+            if (fit.workers != workers) {
+                how = fewerWorkers(request, workers, fit.workers);
+            } else {
+                how = std::to_string(workers) + " workers";
+            }
+            if (fit.limited && fit.workers > 1) {
+                how += ", each drawing on one thread (LP_NUM_THREADS=0)";
+                chosen.rasterizers = fit.rasterizers;
+            }
+            workers = fit.workers;
+        } else {
+            how = "one process";
+        }
+        if (request.encoder != Encoder::none) how += ", ffmpeg encoding on one thread";
+        say("%s: only %d more processes and threads can be started (a process or thread "
+            "limit)",
+            how.c_str(), room);
+        threadLimitSaid = true;
     }
     // Under an address-space limit, which each process has alone: Mesa's threads (and
     // with workers, the rings every worker maps) within it, else fewer workers.
@@ -220,6 +244,6 @@ bool chooseWorkersFor(const FrameRun& run, const WorkerRequest& request,
         }
     }
     chosen.workers = workers;
-    chosen.encoderThreads = c.encoderThreads;
+    chosen.encoderThreads = encoderThreads;
     return true;
 }

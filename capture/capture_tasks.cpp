@@ -49,7 +49,8 @@ TaskFit fitWorkers(int wanted, int rasterizers, bool checkpointPass, int reserve
     return fit;
 }
 
-int encoderTasks(bool svtav1) {
+int encoderTasks(bool svtav1, int threads) {
     long cpus = std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
-    return (int)(svtav1 ? 32 * cpus + 8 : 5 * cpus + 8);
+    if (threads == 0) return (int)(svtav1 ? 32 * cpus + 8 : 5 * cpus + 8);
+    return svtav1 ? 60 + 34 * threads : 3 + 2 * threads;
 }

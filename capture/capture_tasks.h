@@ -32,6 +32,7 @@ struct TaskFit {
 };
 TaskFit fitWorkers(int wanted, int rasterizers, bool checkpointPass, int reserved, int room);
 
-// The tasks of an ffmpeg encoding one video, at its own choice of threads (about five a
-// CPU with x264, thirty with SVT-AV1, measured with ffmpeg 5.1).
-int encoderTasks(bool svtav1);
+// The tasks of an ffmpeg encoding one video with threads threads (0: its own choice,
+// about five a CPU with x264, thirty with SVT-AV1; with one, x264 takes 3, SVT-AV1 94:
+// measured with ffmpeg 5.1).
+int encoderTasks(bool svtav1, int threads);

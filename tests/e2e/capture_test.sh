@@ -605,46 +605,51 @@ limits)
     # Under limits every run ends by itself within its timeout: it succeeds with fewer
     # workers or threads and one line naming the limit, or fails with one line naming it.
     # Each row: label | how the capture is started | its arguments | status | the line |
-    # stills written. Today's code waits for ever in Mesa under a process limit and dies
-    # in Mesa or of std::bad_alloc under an address-space limit.
+    # pictures written. Today's code waits for ever in Mesa under a process limit, fails
+    # when a fork is refused, and dies in Mesa or of std::bad_alloc under an
+    # address-space limit.
     need setpriv prlimit
     chmod 755 "$work"
     # A user id of its own, so that no other process counts against its process limit.
     uid=$((40000 + $$ % 20000))
     as_user="setpriv --reuid=$uid --regid=$uid --clear-groups"
     stills=12000,30000,60000,90000,120000,150000
+    forks=$build/tests/shims/libfork_limit.so
     n=0
     while IFS='|' read -r label start args want line count; do
         [ -z "$label" ] && continue
         n=$((n + 1))
         out=$work/limits-$n
         mkdir -m 777 "$out"
-        eval "set -- $args"
+        eval "set -- $start \"\$capture\" $args"
         status=0
-        # shellcheck disable=SC2086
-        timeout -k 5 120 $start "$capture" "$@" --out "$out" >"$work/stdout" 2>"$work/stderr" ||
-            status=$?
+        timeout -k 5 120 "$@" >"$work/stdout" 2>"$work/stderr" || status=$?
         [ $status -eq 124 ] && fail "$label: still running after 120 s: $(cat "$work/stderr")"
         [ $status -eq "$want" ] || fail "$label: status $status, not $want: $(cat "$work/stderr")"
         grep -q "^velmorashine-capture: .*$line" "$work/stderr" ||
             fail "$label: no line with '$line': $(cat "$work/stderr")"
-        [ "$(grep -c '^velmorashine-capture: ' "$work/stderr")" -eq 1 ] ||
+        # One line besides a video's "mixing" and its last line.
+        [ "$(grep '^velmorashine-capture: ' "$work/stderr" | grep -vc ': mixing \| with sound$')" -eq 1 ] ||
             fail "$label: more than one line: $(cat "$work/stderr")"
-        [ "$(ls "$out" | grep -c '^[0-9]*\.png$')" -eq "$count" ] ||
-            fail "$label: wrote $(ls -A "$out"): $(cat "$work/stderr")"
+        [ "$(ls "$out" | grep -c '\.png$')" -eq "$count" ] ||
+            fail "$label: wrote $(ls "$out" | grep -c '\.png$') pictures: $(cat "$work/stderr")"
+        [ -z "$(ls -A "$out" | grep -v '\.png$\|^v\.mp4$')" ] || fail "$label: left $(ls -A "$out")"
         [ -z "$(ps -u $uid -o pid= 2>/dev/null)" ] || fail "$label: left $(ps -u $uid)"
-        echo "$label: status $status, $(grep '^velmorashine-capture: ' "$work/stderr")"
+        echo "$label: status $status, $(grep "$line" "$work/stderr")"
     done <<ROWS
-process limit, workers|$as_user prlimit --nproc=12|--fps 4 --from 150000 --to 160000|0|only [0-9]* more processes and threads can be started (a process or thread limit)|0
-process limit, one process|$as_user prlimit --nproc=3|--jobs 1 --at $stills|0|only [0-9]* more threads can be started (a process or thread limit)|6
-process limit, one process and no thread|$as_user prlimit --nproc=1|--jobs 1 --at $stills|0|LP_NUM_THREADS=0|6
-address space, workers at 2880x2160|prlimit --as=1073741824|--size 2880x2160 --jobs 4 --at $stills|0|address-space limit (ulimit -v) of 1.0 GB|6
-address space, one process at 2880x2160|prlimit --as=1073741824|--size 2880x2160 --jobs 1 --at $stills|0|address-space limit (ulimit -v) of 1.0 GB|6
-address space too small|prlimit --as=314572800|--at $stills|1|more than the 300 MB the address-space limit (ulimit -v) allows|0
+process limit, workers|$as_user prlimit --nproc=12|--fps 4 --from 150000 --to 160000 --out \$out|0|only [0-9]* more processes and threads can be started (a process or thread limit)|40
+process limit, one process|$as_user prlimit --nproc=3|--jobs 1 --at $stills --out \$out|0|only [0-9]* more threads can be started (a process or thread limit)|6
+process limit, one process and no thread|$as_user prlimit --nproc=1|--jobs 1 --at $stills --out \$out|0|LP_NUM_THREADS=0|6
+process limit, an mp4|$as_user prlimit --nproc=10 env TMPDIR=\$out|--from 150000 --to 151000 --video \$out/v.mp4|0|ffmpeg encoding on one thread: only [0-9]* more processes|0
+process limit, a webm|$as_user prlimit --nproc=40 env TMPDIR=\$out|--from 150000 --to 151000 --video \$out/v.webm|1|SVT-AV1 (webm) needs about [0-9]* threads|0
+forks refused after two of four workers|env LD_PRELOAD=$forks VELMORA_FORKS=2|--jobs 4 --fps 10 --from 10000 --to 20000 --out \$out|0|only 2 of 4 worker processes could be started (Resource temporarily unavailable): the run goes on with 2|100
+forks refused at once|env LD_PRELOAD=$forks VELMORA_FORKS=0|--jobs 4 --fps 10 --from 10000 --to 20000 --out \$out|0|cannot start a worker process (Resource temporarily unavailable): the run is drawn in this one|100
+the checkpoint pass refused|env LD_PRELOAD=$forks VELMORA_FORKS=3|--jobs 3 --fps 4 --from 167500 --to 200000 --out \$out|0|cannot start a worker process (Resource temporarily unavailable): the run is drawn in this one|130
+address space, workers at 2880x2160|prlimit --as=1073741824|--size 2880x2160 --jobs 4 --at $stills --out \$out|0|address-space limit (ulimit -v) of 1.0 GB|6
+address space, one process at 2880x2160|prlimit --as=1073741824|--size 2880x2160 --jobs 1 --at $stills --out \$out|0|address-space limit (ulimit -v) of 1.0 GB|6
+address space too small|prlimit --as=314572800|--at $stills --out \$out|1|more than the 300 MB the address-space limit (ulimit -v) allows|0
 ROWS
-    # The sequence of the first row is whole.
-    [ "$(ls "$work/limits-1" | grep -c '^frame-[0-9]*\.png$')" -eq 40 ] ||
-        fail "process limit, workers: $(ls "$work/limits-1" | wc -l) frames, not 40"
+    [ -s "$work/limits-4/v.mp4" ] || fail "process limit, an mp4: no video"
     # A memory limit on a parent control group holds for the groups below it: the plan
     # reads every ancestor's (cgroup v1 here).
     memory=/sys/fs/cgroup/memory$(awk -F: '$2 == "memory" { print $3 }' /proc/self/cgroup)
