@@ -651,7 +651,8 @@ address space too small|prlimit --as=314572800|--at $stills --out \$out|1|more t
 ROWS
     [ -s "$work/limits-4/v.mp4" ] || fail "process limit, an mp4: no video"
     # A memory limit on a parent control group holds for the groups below it: the plan
-    # reads every ancestor's (cgroup v1 here).
+    # reads every ancestor's (cgroup v1 here). Today's plan reads the capture's own group
+    # only and starts 15 workers.
     memory=/sys/fs/cgroup/memory$(awk -F: '$2 == "memory" { print $3 }' /proc/self/cgroup)
     parent=${memory%/}/velmora-capture-test-$$
     if mkdir "$parent" 2>/dev/null && mkdir "$parent/child" 2>/dev/null; then
@@ -665,6 +666,18 @@ ROWS
         grep -q '^velmorashine-capture: --jobs [0-9]* lowered to [0-9]*: .* of the [0-9]* MB of memory available' "$work/stderr" ||
             fail "1 GB on the parent group: the plan did not see it: $(cat "$work/stderr")"
         grep lowered "$work/stderr"
+        # Told of more memory than the group holds, the run is stopped by the kernel's
+        # out-of-memory killer: the worker it killed is named, and memory as the likely
+        # cause (today: "killed by signal 9" alone).
+        echo $((700 * 1024 * 1024)) >"$parent/memory.limit_in_bytes"
+        status=0
+        timeout -k 5 300 sh -c 'echo $$ >"$1/cgroup.procs" && shift && exec "$@"' sh \
+            "$parent/child" env VELMORA_CAPTURE_MEMORY=20G "$capture" --size 2880x2160 --jobs 4 \
+            --at $stills,180000,200000 --out "$work/oom" 2>"$work/stderr" || status=$?
+        [ $status -eq 1 ] &&
+            grep -q '^velmorashine-capture: worker [0-9] was killed by signal 9 (Killed), likely for want of memory' "$work/stderr" ||
+            fail "out of memory in 700 MB: status $status: $(cat "$work/stderr")"
+        grep 'likely' "$work/stderr"
     else
         echo "no memory control group can be made here: the parent's limit is not checked"
     fi

@@ -1,6 +1,10 @@
-// The capture's cleanup registry and its choice of workers by memory.
+// The capture's cleanup registry, what it removes of killed runs, and its choice of
+// workers by memory.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +14,7 @@
 
 #include "capture/capture_options.h"
 #include "capture/capture_cleanup.h"
+#include "capture/capture_leftovers.h"
 #include "capture/capture_memory.h"
 
 namespace {
@@ -145,6 +150,106 @@ TEST(CaptureMemory, AvailableMemoryCanBeGiven) {
         }
     }
     unsetenv("VELMORA_CAPTURE_MEMORY");
+}
+
+// A pid that was just in use and is gone now.
+pid_t deadPid() {
+    pid_t pid = fork();
+    if (pid == 0) _exit(0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return pid;
+}
+
+// The names of the capture's temporary and partial files, and names that only look like
+// them: a user's own files are never taken for a run's.
+TEST(CaptureLeftovers, KnowsItsOwnNames) {
+    struct Case {
+        const char* name;
+        bool ours;
+        long pid;
+    };
+    const Case cases[] = {
+        {"velmorashine-capture-1234-aB3dE9.wav", true, 1234},
+        {"velmorashine-capture-1234-aB3dE9.log", true, 1234},
+        {".velmorashine-77-zzzzzz.part", true, 77},
+        {".velmorashine-capture-probe-4321", true, 4321},
+        {"velmorashine-capture-1234-aB3dE9.mp4", false, 0},
+        {"velmorashine-capture-1234-aB3dE.wav", false, 0},   // five random characters
+        {"velmorashine-capture-1234-aB3dE99.wav", false, 0}, // seven
+        {"velmorashine-capture-aB3dE9.wav", false, 0},       // no pid (an older run's)
+        {"velmorashine-capture-12x4-aB3dE9.wav", false, 0},
+        {".velmorashine-77-zzzzzz.part~", false, 0},
+        {".velmorashine-capture-probe-", false, 0},
+        {".velmorashine-capture-probe-12.bak", false, 0},
+        {"velmorashine-capture-1234-aB3d-9.log", false, 0},
+        {"my-velmorashine-capture-1234-aB3dE9.wav", false, 0},
+    };
+    for (const Case& c : cases) {
+        long pid = 0;
+        EXPECT_EQ(leftoverName(c.name, pid), c.ours) << c.name;
+        if (c.ours) {
+            EXPECT_EQ(pid, c.pid) << c.name;
+        }
+    }
+}
+
+// Only files of a process that is gone, that nobody holds locked, that are regular files
+// of this user, are removed.
+TEST(CaptureLeftovers, RemovesOnlyWhatADeadRunLeft) {
+    char dirTemplate[] = "/tmp/velmora-leftovers-XXXXXX";
+    ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+    std::string dir = dirTemplate;
+    std::string gone = std::to_string(deadPid());
+    std::string alive = std::to_string(getpid());
+    auto make = [&](const std::string& name) {
+        int fd = open((dir + "/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        EXPECT_GE(fd, 0) << name;
+        return fd;
+    };
+    struct Case {
+        std::string name;
+        bool removed;
+    };
+    std::vector<Case> cases = {
+        {"velmorashine-capture-" + gone + "-aaaaaa.wav", true},
+        {"velmorashine-capture-" + gone + "-bbbbbb.log", true},
+        {".velmorashine-" + gone + "-cccccc.part", true},
+        {".velmorashine-capture-probe-" + gone, true},
+        {"velmorashine-capture-" + alive + "-dddddd.wav", false},  // this process lives
+        {"velmorashine-capture-" + gone + "-eeeeee.wav", false},   // still locked
+        {"velmorashine-capture-" + gone + "-ffffff.log", false},   // another user's
+        {"velmorashine-capture-" + gone + "-gggggg.wav", false},   // a link
+        {"velmorashine-capture-notes.txt", false},
+    };
+    std::vector<int> open;
+    for (const Case& c : cases) {
+        if (c.name.find("-gggggg") != std::string::npos) {
+            ASSERT_EQ(symlink("/etc/hostname", (dir + "/" + c.name).c_str()), 0);
+            continue;
+        }
+        int fd = make(c.name);
+        if (c.name.find("-eeeeee") != std::string::npos) {
+            // Held as a live run holds it; removeLeftovers's own open file cannot lock it.
+            ASSERT_EQ(flock(fd, LOCK_EX), 0);
+            open.push_back(fd);
+            continue;
+        }
+        if (c.name.find("-ffffff") != std::string::npos && geteuid() == 0) {
+            ASSERT_EQ(fchown(fd, 65534, 65534), 0);
+        }
+        close(fd);
+    }
+    removeLeftovers({dir});
+    for (const Case& c : cases) {
+        struct stat st;
+        bool there = lstat((dir + "/" + c.name).c_str(), &st) == 0;
+        if (c.name.find("-ffffff") != std::string::npos && geteuid() != 0) continue;
+        EXPECT_EQ(!there, c.removed) << c.name;
+    }
+    for (int fd : open) close(fd);
+    for (const Case& c : cases) unlink((dir + "/" + c.name).c_str());
+    rmdir(dir.c_str());
 }
 
 }  // namespace
