@@ -23,6 +23,7 @@ const char* usageText =
     "usage: velmorashine-capture [--fps N] [--size WxH] MODE\n"
     "  --at MS[,MS...] --out DIR    stills DIR/MMMMMM.png at those milliseconds\n"
     "  --from MS --to MS --out DIR  every frame from <= t < to as DIR/frame-NNNNN.png\n"
+    "                               (DIR holding no frames of another run)\n"
     "  --video FILE.mp4|.webm|.mkv  a video with the soundtrack (music.xm beside the\n"
     "                               capture; --from/--to choose a part, default all)\n"
     "  --sheet FILE.png             a labelled thumbnail of every scene where it is fully\n"
