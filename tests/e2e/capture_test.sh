@@ -621,7 +621,8 @@ limits)
         n=$((n + 1))
         out=$work/limits-$n
         mkdir -m 777 "$out"
-        eval "set -- $start \"\$capture\" $args"
+        # Memory plenty, so that only the limit of the row lowers the run.
+        eval "set -- $start env VELMORA_CAPTURE_MEMORY=64G \"\$capture\" $args"
         status=0
         timeout -k 5 120 "$@" >"$work/stdout" 2>"$work/stderr" || status=$?
         [ $status -eq 124 ] && fail "$label: still running after 120 s: $(cat "$work/stderr")"
@@ -637,7 +638,7 @@ limits)
         [ -z "$(ps -u $uid -o pid= 2>/dev/null)" ] || fail "$label: left $(ps -u $uid)"
         echo "$label: status $status, $(grep "$line" "$work/stderr")"
     done <<ROWS
-process limit, workers|$as_user prlimit --nproc=12|--fps 4 --from 150000 --to 160000 --out \$out|0|only [0-9]* more processes and threads can be started (a process or thread limit)|40
+process limit, workers|$as_user prlimit --nproc=8|--jobs 2 --fps 4 --from 150000 --to 160000 --out \$out|0|only [0-9]* more processes and threads can be started (a process or thread limit)|40
 process limit, one process|$as_user prlimit --nproc=3|--jobs 1 --at $stills --out \$out|0|only [0-9]* more threads can be started (a process or thread limit)|6
 process limit, one process and no thread|$as_user prlimit --nproc=1|--jobs 1 --at $stills --out \$out|0|LP_NUM_THREADS=0|6
 process limit, an mp4|$as_user prlimit --nproc=10 env TMPDIR=\$out|--from 150000 --to 151000 --video \$out/v.mp4|0|ffmpeg encoding on one thread: only [0-9]* more processes|0
