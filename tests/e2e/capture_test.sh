@@ -619,6 +619,10 @@ limits)
     while IFS='|' read -r label start args want line count; do
         [ -z "$label" ] && continue
         n=$((n + 1))
+        if [ "${start#setpriv}" != "$start" ] && [ "$(id -u)" != 0 ]; then
+            echo "$label: skipped (a user of its own needs root)"
+            continue
+        fi
         out=$work/limits-$n
         mkdir -m 777 "$out"
         # Memory plenty, so that only the limit of the row lowers the run.
@@ -650,7 +654,7 @@ address space, workers at 2880x2160|prlimit --as=1073741824|--size 2880x2160 --j
 address space, one process at 2880x2160|prlimit --as=1073741824|--size 2880x2160 --jobs 1 --at $stills --out \$out|0|address-space limit (ulimit -v) of 1.0 GB|6
 address space too small|prlimit --as=314572800|--at $stills --out \$out|1|more than the 300 MB the address-space limit (ulimit -v) allows|0
 ROWS
-    [ -s "$work/limits-4/v.mp4" ] || fail "process limit, an mp4: no video"
+    [ "$(id -u)" != 0 ] || [ -s "$work/limits-4/v.mp4" ] || fail "process limit, an mp4: no video"
     # A memory limit on a parent control group holds for the groups below it: the plan
     # reads every ancestor's (cgroup v1 here). Today's plan reads the capture's own group
     # only and starts 15 workers.
