@@ -46,18 +46,28 @@ bool quitRequested = false;
 int lastT = 0;
 int liveFrames = 0;
 
-// The capture's schedule (frame k at frameTime(k, 60)) replayed for its state alone,
-// a little at a time beside the live show: checkpoints[c] is the state after frames
+// The show's state: what a frame starts from, but for GL's state, which the warm-up
+// frames before a picture set.
+struct Checkpoint {
+    StateBytes show;
+
+    void save() { saveShowState(show); }
+    void restore() const { restoreShowState(show); }
+};
+
+// The capture's schedule (frame k at frameTime(k, 60)) replayed without drawing, a
+// little at a time beside the live show, exactly as a still replays it (every history
+// frame and the warm-up frames before each): checkpoints[c] is the state after frames
 // 0..c (c = -1: after the start-up), scheduleState the state after scheduleNext - 1.
-std::map<int64_t, StateBytes> checkpoints;
-StateBytes scheduleState;
+std::map<int64_t, Checkpoint> checkpoints;
+Checkpoint scheduleState;
 int64_t scheduleNext = 0;
 
 // The picture on show when it is one moment of the schedule (a still, a seek): frame
 // pictureFrame, drawn from pictureBase, the state before its warm-up frames. Drawing
 // it again at another size or after a lost context starts from there.
 int64_t pictureFrame = -1;
-StateBytes pictureBase;
+Checkpoint pictureBase;
 
 double nowMs() {
     return emscripten_get_now();
@@ -120,9 +130,18 @@ void replayFrames(int64_t from, int64_t last, bool drawLast) {
     flushRenderer();
 }
 
+// True when a still drawn at a later frame draws frame k first: k is a history frame
+// or a warm-up frame of one (show/history.h).
+bool replayedFrame(int64_t k) {
+    for (int64_t h = k; h <= k + warmUpFrames && h <= lastScheduleFrame; h++) {
+        if (historyFrame((int)frameTime(h, stillFps))) return true;
+    }
+    return false;
+}
+
 // Draws the picture at frame pictureFrame again from pictureBase.
 void redrawPicture() {
-    restoreShowState(pictureBase);
+    pictureBase.restore();
     replayFrames(firstWarmUpFrame(pictureFrame), pictureFrame, true);
 }
 
@@ -137,7 +156,7 @@ void drawStill(int64_t last) {
     wanted[(size_t)last] = 1;
     std::vector<uint8_t> draw = framesToDraw(times, wanted);
     for (int64_t k = 0; k <= last; k++) {
-        if (k == warm) saveShowState(pictureBase);
+        if (k == warm) pictureBase.save();
         if (!draw[(size_t)k]) continue;
         setRendererDiscarding(k != last);
         drawFrame(times[(size_t)k]);
@@ -152,29 +171,26 @@ void drawStill(int64_t last) {
 // the live show's state is kept aside meanwhile.
 void advanceSchedule(double until, int64_t stop) {
     if (scheduleNext > lastScheduleFrame) return;
-    StateBytes live;
-    saveShowState(live);
-    restoreShowState(scheduleState);
+    Checkpoint live;
+    live.save();
+    scheduleState.restore();
     setRendererDiscarding(true);
     int64_t last = stop < lastScheduleFrame ? stop : lastScheduleFrame;
-    bool changed = false;
+    int64_t lastKept = checkpoints.rbegin()->first;
     while (scheduleNext <= last) {
-        int t = (int)frameTime(scheduleNext, stillFps);
-        if (historyFrame(t)) {
-            renderRememberingScenes(t);
-            changed = true;
-        }
-        if (changed && (scheduleNext + 1) % checkpointFrames == 0) {
-            saveShowState(checkpoints[scheduleNext]);
-            changed = false;
+        bool drawn = replayedFrame(scheduleNext);
+        if (drawn) drawFrame((int)frameTime(scheduleNext, stillFps));
+        if (drawn && scheduleNext - lastKept >= checkpointFrames) {
+            checkpoints[scheduleNext].save();
+            lastKept = scheduleNext;
         }
         scheduleNext++;
-        if ((scheduleNext & 7) == 0 && nowMs() >= until) break;
+        if (drawn && nowMs() >= until) break;
     }
     setRendererDiscarding(false);
     flushRenderer();
-    saveShowState(scheduleState);
-    restoreShowState(live);
+    scheduleState.save();
+    live.restore();
 }
 
 // The show's state after frames 0..before-1 of the schedule, from the latest checkpoint
@@ -186,18 +202,17 @@ void stateBefore(int64_t before) {
     }
     int64_t from;
     if (scheduleNext == before) {
-        restoreShowState(scheduleState);
+        scheduleState.restore();
         from = before;
     } else {
         auto c = checkpoints.lower_bound(before);  // the first at or after before
         --c;                                      // the last before it (-1 always exists)
-        restoreShowState(c->second);
+        c->second.restore();
         from = c->first + 1;
     }
     setRendererDiscarding(true);
     for (int64_t k = from; k < before; k++) {
-        int t = (int)frameTime(k, stillFps);
-        if (historyFrame(t)) renderRememberingScenes(t);
+        if (replayedFrame(k)) drawFrame((int)frameTime(k, stillFps));
     }
     setRendererDiscarding(false);
     flushRenderer();
@@ -209,7 +224,7 @@ int showMoment(int ms) {
     int64_t last = lastFrameAtOrBefore(ms, stillFps);
     int64_t warm = firstWarmUpFrame(last);
     stateBefore(warm);
-    saveShowState(pictureBase);
+    pictureBase.save();
     pictureFrame = last;
     replayFrames(warm, last, true);
     lastT = (int)frameTime(last, stillFps);
@@ -265,7 +280,8 @@ EMSCRIPTEN_KEEPALIVE int webPrepare(double budgetMs) {
 EMSCRIPTEN_KEEPALIVE void webResize(int width, int height) {
     setRendererSize(width, height);
     if (phase == Phase::still) {
-        redrawPicture();
+        checkpoints[-1].restore();
+        drawStill(pictureFrame);
     } else if (phase == Phase::paused) {
         showMoment(lastT);
     }
@@ -295,7 +311,7 @@ EMSCRIPTEN_KEEPALIVE int webFrameCount() {
 // How many checkpoints are kept and their bytes in all (the page's tests read them).
 EMSCRIPTEN_KEEPALIVE int webCheckpointBytes() {
     size_t bytes = 0;
-    for (const auto& c : checkpoints) bytes += c.second.bytes.size();
+    for (const auto& c : checkpoints) bytes += c.second.show.bytes.size();
     return (int)bytes;
 }
 
@@ -319,12 +335,13 @@ int main() {
     startShow();
     int still = pageStillMs();
     if (still >= 0) {
+        checkpoints[-1].save();
         drawStill(lastFrameAtOrBefore(still, stillFps));
         phase = Phase::still;
         pageReady(1);
         return 0;
     }
-    saveShowState(checkpoints[-1]);
+    checkpoints[-1].save();
     scheduleState = checkpoints[-1];
     drawCardFrame("click to start");
     pageReady(0);
