@@ -51,6 +51,8 @@
   }
   var stillMs = moment('t', SHOW_MS);
   var startMs = Math.max(0, moment('start', SHOW_MS - 1));
+  // A still is the picture alone, until the mouse moves.
+  if (stillMs >= 0) controls.classList.add('away');
 
   // The page's state for its tests: the sound and the clock of the last frame.
   var sound = null;      // the soundtrack, once mixed (null: the show runs silently)
@@ -67,11 +69,7 @@
     window.velmoraState = s;
     if (!(s in window.velmoraTimes)) window.velmoraTimes[s] = performance.now();
     document.body.classList.toggle('playing', s === 'playing' || s === 'paused');
-    if (s === 'still') {
-      controls.classList.add('away');  // a still is the picture alone, until the mouse moves
-    } else {
-      showControls();
-    }
+    if (s !== 'still') showControls();
   }
 
   // --- The canvas and the cards -----------------------------------------------------
@@ -352,7 +350,11 @@
         throw new Error(name + ' is damaged or incomplete (' + e.message + '): reload, or ask the site to replace it.');
       });
     }).then(function (result) {
-      receive(result.instance, result.module);
+      // The program starts (WebGL's context, the show's initialisers: the page is busy
+      // for a while) once the card has reached the screen.
+      return new Promise(function (resolve) {
+        requestAnimationFrame(function () { setTimeout(resolve, 0); });
+      }).then(function () { receive(result.instance, result.module); });
     }).catch(function (e) {
       fail(e.message);
     });
@@ -377,7 +379,7 @@
   function prepare() {
     if (prepared >= SHOW_MS || failed) return;
     var s = window.velmoraState;
-    prepared = Module._webPrepare(s === 'playing' ? 3 : 30);
+    prepared = Module._webPrepare(s === 'playing' ? 4 : 30);
     if (s === 'loading') maybeReady();
     setTimeout(prepare, s === 'playing' ? 16 : 0);
   }

@@ -309,7 +309,6 @@ def test_loading(page):
     with browser() as b:
         b.slow_link(187500)
         b.navigate(server.url())
-        b.wait_for("document.readyState !== 'loading' && document.getElementById('line')", timeout=60)
         b.wait_for("window.velmoraState === 'loading' && "
                    "!document.getElementById('bar').hidden", timeout=60)
         early = b.evaluate("""(() => ({line: document.getElementById('line').textContent,
@@ -322,7 +321,7 @@ def test_loading(page):
                                        early['line'], early['bar'],
                                        'one line on white' if card else 'not one line on white',
                                        early['paint'] and '%.0f' % early['paint']))
-        failures += not card or early['line'] != 'loading' or not early['paint']
+        failures += not card or early['line'] != 'loading' or not early['paint'] or not early['bar']
         b.click(320, 240)
         kept = b.evaluate("document.getElementById('line').textContent")
         state = b.wait_for(state_is('playing', 'ended', 'error', 'nowebgl'), timeout=300)
@@ -577,8 +576,10 @@ def test_broken(page):
     return failures
 
 
-LOSE = "GLctx.getExtension('WEBGL_lose_context').loseContext()"
-RESTORE = "GLctx.getExtension('WEBGL_lose_context').restoreContext()"
+# The extension is asked for while the context is there (a lost context offers none).
+LOSE = ("(window.velmoraLose = window.velmoraLose || GLctx.getExtension('WEBGL_lose_context'))"
+        ".loseContext()")
+RESTORE = "window.velmoraLose.restoreContext()"
 RESTORED = "!GLctx.isContextLost()"
 
 
