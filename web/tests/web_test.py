@@ -310,7 +310,8 @@ def test_loading(page):
         b.slow_link(187500)
         b.navigate(server.url())
         b.wait_for("window.velmoraState === 'loading' && "
-                   "!document.getElementById('bar').hidden", timeout=60)
+                   "!document.getElementById('bar').hidden && "
+                   "performance.getEntriesByType('paint').length > 0", timeout=60)
         early = b.evaluate("""(() => ({line: document.getElementById('line').textContent,
             bar: document.getElementById('bar').firstChild.style.width,
             paint: (performance.getEntriesByType('paint').find(e => e.name ===
@@ -320,8 +321,8 @@ def test_loading(page):
               'with words at %s ms' % (verdict(card and early['line'] == 'loading'),
                                        early['line'], early['bar'],
                                        'one line on white' if card else 'not one line on white',
-                                       early['paint'] and '%.0f' % early['paint']))
-        failures += not card or early['line'] != 'loading' or not early['paint'] or not early['bar']
+                                       early.get('paint') and '%.0f' % early['paint']))
+        failures += not card or early['line'] != 'loading' or not early.get('paint') or not early['bar']
         b.click(320, 240)
         kept = b.evaluate("document.getElementById('line').textContent")
         state = b.wait_for(state_is('playing', 'ended', 'error', 'nowebgl'), timeout=300)
