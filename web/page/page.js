@@ -198,8 +198,11 @@
   // The show's clock: the sound being heard when it plays (-1 until its first sample is
   // heard: the frame on screen stays), else the time since the start. An output that has
   // not started 2 s after the start leaves the show silent, on the page's own clock.
+  var frameInterval = 1000;  // ms between the last two live frames
   Module.velmoraShowMs = function () {
-    lastClockAt = performance.now();
+    var now = performance.now();
+    frameInterval = now - lastClockAt;
+    lastClockAt = now;
     if (soundOn) {
       var heard = sound.showMs();
       if (heard !== null) return (lastClock = heard);
@@ -374,12 +377,13 @@
   };
 
   // The schedule's checkpoints, replayed a little at a time (show/checkpoint.h): in
-  // long slices on the cards, short ones beside a playing show.
+  // long slices on the cards and paused, short ones beside a playing show (longer where
+  // its frames leave time: at 50 frames a second or more).
   var prepared = 0;  // the show time the checkpoints reach
   function prepare() {
     if (prepared >= SHOW_MS || failed) return;
     var s = window.velmoraState;
-    prepared = Module._webPrepare(s === 'playing' ? 4 : 30);
+    prepared = Module._webPrepare(s !== 'playing' ? 30 : frameInterval < 20 ? 6 : 3);
     if (s === 'loading') maybeReady();
     setTimeout(prepare, s === 'playing' ? 16 : 0);
   }
