@@ -46,28 +46,20 @@ bool quitRequested = false;
 int lastT = 0;
 int liveFrames = 0;
 
-// The show's state: what a frame starts from, but for GL's state, which the warm-up
-// frames before a picture set.
-struct Checkpoint {
-    StateBytes show;
-
-    void save() { saveShowState(show); }
-    void restore() const { restoreShowState(show); }
-};
-
 // The capture's schedule (frame k at frameTime(k, 60)) replayed without drawing, a
 // little at a time beside the live show, exactly as a still replays it (every history
-// frame and the warm-up frames before each): checkpoints[c] is the state after frames
-// 0..c (c = -1: after the start-up), scheduleState the state after scheduleNext - 1.
-std::map<int64_t, Checkpoint> checkpoints;
-Checkpoint scheduleState;
+// frame and the warm-up frames before each): checkpoints[c] is the show's state after
+// frames 0..c (c = -1: after the start-up), scheduleState after scheduleNext - 1. GL's
+// state is not kept: the warm-up frames before a picture set what it depends on.
+std::map<int64_t, StateBytes> checkpoints;
+StateBytes scheduleState;
 int64_t scheduleNext = 0;
 
 // The picture on show when it is one moment of the schedule (a still, a seek): frame
 // pictureFrame, drawn from pictureBase, the state before its warm-up frames. Drawing
 // it again at another size or after a lost context starts from there.
 int64_t pictureFrame = -1;
-Checkpoint pictureBase;
+StateBytes pictureBase;
 
 double nowMs() {
     return emscripten_get_now();
@@ -141,7 +133,7 @@ bool replayedFrame(int64_t k) {
 
 // Draws the picture at frame pictureFrame again from pictureBase.
 void redrawPicture() {
-    pictureBase.restore();
+    restoreShowState(pictureBase);
     replayFrames(firstWarmUpFrame(pictureFrame), pictureFrame, true);
 }
 
@@ -156,7 +148,7 @@ void drawStill(int64_t last) {
     wanted[(size_t)last] = 1;
     std::vector<uint8_t> draw = framesToDraw(times, wanted);
     for (int64_t k = 0; k <= last; k++) {
-        if (k == warm) pictureBase.save();
+        if (k == warm) saveShowState(pictureBase);
         if (!draw[(size_t)k]) continue;
         setRendererDiscarding(k != last);
         drawFrame(times[(size_t)k]);
@@ -166,14 +158,14 @@ void drawStill(int64_t last) {
     pictureFrame = last;
 }
 
-// Replays the schedule's history frames from scheduleNext until `until` ms of the
+// Replays the frames a still replays (replayedFrame) from scheduleNext until `until` ms of the
 // page's clock or the frame `stop`, keeping a checkpoint every checkpointFrames frames;
 // the live show's state is kept aside meanwhile.
 void advanceSchedule(double until, int64_t stop) {
     if (scheduleNext > lastScheduleFrame) return;
-    Checkpoint live;
-    live.save();
-    scheduleState.restore();
+    StateBytes live;
+    saveShowState(live);
+    restoreShowState(scheduleState);
     setRendererDiscarding(true);
     int64_t last = stop < lastScheduleFrame ? stop : lastScheduleFrame;
     int64_t lastKept = checkpoints.rbegin()->first;
@@ -181,7 +173,7 @@ void advanceSchedule(double until, int64_t stop) {
         bool drawn = replayedFrame(scheduleNext);
         if (drawn) drawFrame((int)frameTime(scheduleNext, stillFps));
         if (drawn && scheduleNext - lastKept >= checkpointFrames) {
-            checkpoints[scheduleNext].save();
+            saveShowState(checkpoints[scheduleNext]);
             lastKept = scheduleNext;
         }
         scheduleNext++;
@@ -189,8 +181,8 @@ void advanceSchedule(double until, int64_t stop) {
     }
     setRendererDiscarding(false);
     flushRenderer();
-    scheduleState.save();
-    live.restore();
+    saveShowState(scheduleState);
+    restoreShowState(live);
 }
 
 // The show's state after frames 0..before-1 of the schedule, from the latest checkpoint
@@ -202,12 +194,12 @@ void stateBefore(int64_t before) {
     }
     int64_t from;
     if (scheduleNext == before) {
-        scheduleState.restore();
+        restoreShowState(scheduleState);
         from = before;
     } else {
         auto c = checkpoints.lower_bound(before);  // the first at or after before
         --c;                                      // the last before it (-1 always exists)
-        c->second.restore();
+        restoreShowState(c->second);
         from = c->first + 1;
     }
     setRendererDiscarding(true);
@@ -224,7 +216,7 @@ int showMoment(int ms) {
     int64_t last = lastFrameAtOrBefore(ms, stillFps);
     int64_t warm = firstWarmUpFrame(last);
     stateBefore(warm);
-    pictureBase.save();
+    saveShowState(pictureBase);
     pictureFrame = last;
     replayFrames(warm, last, true);
     lastT = (int)frameTime(last, stillFps);
@@ -280,8 +272,7 @@ EMSCRIPTEN_KEEPALIVE int webPrepare(double budgetMs) {
 EMSCRIPTEN_KEEPALIVE void webResize(int width, int height) {
     setRendererSize(width, height);
     if (phase == Phase::still) {
-        checkpoints[-1].restore();
-        drawStill(pictureFrame);
+        redrawPicture();
     } else if (phase == Phase::paused) {
         showMoment(lastT);
     }
@@ -311,7 +302,7 @@ EMSCRIPTEN_KEEPALIVE int webFrameCount() {
 // How many checkpoints are kept and their bytes in all (the page's tests read them).
 EMSCRIPTEN_KEEPALIVE int webCheckpointBytes() {
     size_t bytes = 0;
-    for (const auto& c : checkpoints) bytes += c.second.show.bytes.size();
+    for (const auto& c : checkpoints) bytes += c.second.bytes.size();
     return (int)bytes;
 }
 
@@ -335,13 +326,12 @@ int main() {
     startShow();
     int still = pageStillMs();
     if (still >= 0) {
-        checkpoints[-1].save();
         drawStill(lastFrameAtOrBefore(still, stillFps));
         phase = Phase::still;
         pageReady(1);
         return 0;
     }
-    checkpoints[-1].save();
+    saveShowState(checkpoints[-1]);
     scheduleState = checkpoints[-1];
     drawCardFrame("click to start");
     pageReady(0);

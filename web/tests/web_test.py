@@ -584,6 +584,22 @@ RESTORE = "window.velmoraLose.restoreContext()"
 RESTORED = "!GLctx.isContextLost()"
 
 
+def lose_and_restore(b, between=0.0):
+    """Loses the page's WebGL context and asks for it back; False, said, when the
+    browser does not give it back (the page did not keep it restorable)."""
+    b.evaluate(LOSE)
+    b.wait_for('GLctx.isContextLost()', timeout=10)
+    b.pump(between)
+    b.evaluate(RESTORE)
+    try:
+        b.wait_for(RESTORED, timeout=10)
+        return True
+    except TimeoutError:
+        print('FAIL: the context was not restored within 10 s of restoreContext() '
+              '(the page in state %s)' % b.evaluate('window.velmoraState'))
+        return False
+
+
 def test_lostcontext(page):
     """A lost context comes back: the live show draws on in time with its sound, a still
     is drawn again exactly."""
@@ -595,12 +611,9 @@ def test_lostcontext(page):
         b.click(320, 240)
         b.wait_for(state_is('playing'), timeout=30)
         b.pump(1)
-        b.evaluate(LOSE)
-        b.wait_for('GLctx.isContextLost()', timeout=10)
         lost_at = b.evaluate('Module._webShowTime()')
-        b.pump(1.5)
-        b.evaluate(RESTORE)
-        b.wait_for(RESTORED, timeout=10)
+        if not lose_and_restore(b, 1.5):
+            return 1
         frames = b.evaluate('Module._webFrameCount()')
         b.pump(2)
         m = sound_in_time(b)
@@ -617,10 +630,8 @@ def test_lostcontext(page):
         failures += not ok
         t = 165500
         before = still(b, server, t)[2]
-        b.evaluate(LOSE)
-        b.wait_for('GLctx.isContextLost()', timeout=10)
-        b.evaluate(RESTORE)
-        b.wait_for(RESTORED, timeout=10)
+        if not lose_and_restore(b):
+            return failures + 1
         after = shot(b)
         same = before == after
         print('%s the still at %d ms after a lost context: %s' %
