@@ -8,7 +8,8 @@
 //
 // What the viewer does:
 //   click or key (but F, Escape)  starts the show; after the end plays it again; one
-//                                 given while loading is kept and starts it when ready
+//                                 given while loading is kept and starts it when ready;
+//                                 a click brings back a sound the browser held back
 //   Space                         pauses and resumes picture and sound together
 //   Left, Right                   10 s back or on (the picture of the moment at once)
 //   F, double-click, the button   full screen on and off
@@ -230,6 +231,10 @@
       playFrom(startMs > 0 ? Module._webSeek(startMs) : 0);
     } else if (s === 'ended') {
       playFrom(Module._webSeek(0));
+    } else if (s === 'playing' && sound !== null && !soundOn) {
+      // A show that went on silently (a browser that allows sound only inside the
+      // viewer's gesture, where the start came after the loading): sound from here on.
+      playFrom(Module._webShowTime());
     }
   }
   function pauseOrResume() {
