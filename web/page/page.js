@@ -382,13 +382,14 @@
   };
 
   // The schedule's checkpoints, replayed a little at a time (show/checkpoint.h): in
-  // long slices on the cards and paused, short ones beside a playing show (longer where
-  // its frames leave time: at 50 frames a second or more).
+  // long slices on the cards and paused, short ones beside a playing show only where its
+  // frames leave time (50 frames a second or more), so that the sound is never starved.
   var prepared = 0;  // the show time the checkpoints reach
   function prepare() {
     if (prepared >= SHOW_MS || failed) return;
     var s = window.velmoraState;
-    prepared = Module._webPrepare(s !== 'playing' ? 30 : frameInterval < 20 ? 6 : 3);
+    if (s !== 'playing') prepared = Module._webPrepare(30);
+    else if (frameInterval < 20) prepared = Module._webPrepare(4);
     if (s === 'loading') maybeReady();
     setTimeout(prepare, s === 'playing' ? 16 : 0);
   }
