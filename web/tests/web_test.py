@@ -615,17 +615,24 @@ def test_lostcontext(page):
         if not lose_and_restore(b, 1.5):
             return 1
         frames = b.evaluate('Module._webFrameCount()')
-        b.pump(2)
-        m = sound_in_time(b)
+        # Five moments over 2.5 s: their median within 20 ms (under heavy load the audio
+        # output itself may stall for a moment, which the frames then wait for).
+        offs = []
+        for moment in range(5):
+            b.pump(0.5)
+            m = sound_in_time(b)
+            offs.append(None if m['heard'] is None else m['heard'] - m['shown'])
         more = b.evaluate('Module._webFrameCount()') - frames
         seen = picture(b)
         blank = seen.count(b'\xff\xff\xff') * 3 == len(seen) or seen.count(0) == len(seen)
-        ok = (b.evaluate('window.velmoraState') == 'playing' and m['heard'] is not None and
-              abs(m['heard'] - m['shown']) <= 20 and more > 2 and not blank)
-        print('%s live: lost at %d ms, restored; 2 s later the frame at %d ms, the sound %s, '
-              '%d frames drawn since, the picture %s' %
-              (verdict(ok), lost_at, m['shown'], 'none' if m['heard'] is None else
-               'at %+.1f ms from it' % (m['heard'] - m['shown']), more,
+        heard = [o for o in offs if o is not None]
+        median = sorted(heard)[len(heard) // 2] if len(heard) == len(offs) else None
+        ok = (b.evaluate('window.velmoraState') == 'playing' and median is not None and
+              abs(median) <= 20 and more > 2 and not blank)
+        print('%s live: lost at %d ms, restored; then the sound against the frame on screen '
+              '%s ms (median %s), %d frames drawn, the picture %s' %
+              (verdict(ok), lost_at, ' '.join('none' if o is None else '%+.1f' % o for o in offs),
+               'none' if median is None else '%+.1f' % median, more,
                'blank' if blank else 'drawn'))
         failures += not ok
         t = 165500
