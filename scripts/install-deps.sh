@@ -2,10 +2,9 @@
 # Installs the Debian/Ubuntu packages the show needs that are missing.
 #   scripts/install-deps.sh             what building and running the show needs
 #   scripts/install-deps.sh --package   also what cpack needs to make the Debian package
-#   scripts/install-deps.sh --web       also what the web page needs (web/build.sh) and
-#                                       the browser its tests run in
-#   scripts/install-deps.sh --test      also what the tests and tools need (packaging and
-#                                       the web page too)
+#   scripts/install-deps.sh --web       also what building the web page needs (web/build.sh)
+#   scripts/install-deps.sh --test      also what the tests and tools need (packaging, the
+#                                       web page and the browser its tests run in too)
 # Uses sudo when not run as root.
 set -e
 
@@ -20,13 +19,14 @@ packages="g++ cmake make pkg-config $sdl libsdl-mixer1.2-dev libgl-dev libglu1-m
 # (dpkg-dev) turns into the package's dependencies; lintian checks the package.
 package="file dpkg-dev lintian"
 # The web page: Emscripten; dpkg-dev (dpkg-source) and patch unpack Debian's source of
-# libmikmod, which is built for the page; Chromium for its tests and benchmark.
-web="emscripten dpkg-dev patch chromium"
+# libmikmod, which is built for the page. Chromium, for its tests and benchmark, is the
+# tests'.
+web="emscripten dpkg-dev patch"
 case "${1:-}" in
   "") ;;
   --package) packages="$packages $package" ;;
   --web) packages="$packages $web" ;;
-  --test) packages="$packages $package $web googletest libgtest-dev libbenchmark-dev xvfb xauth
+  --test) packages="$packages $package $web chromium googletest libgtest-dev libbenchmark-dev xvfb xauth
     xdotool x11-utils imagemagick xmp sox ffmpeg libfreetype-dev fonts-dejavu-core
     libxtst-dev libxfixes-dev desktop-file-utils appstream procps openbox" ;;
   *) echo "usage: $0 [--package | --web | --test]" >&2; exit 2 ;;

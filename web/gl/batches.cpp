@@ -130,6 +130,7 @@ void drawBatch() {
 }  // namespace
 
 void createBatchBuffers() {
+    lineIndexCapacity = 0;
     GLuint buffers[5];
     emscripten_glGenBuffers(5, buffers);
     triBuffer = buffers[0];

@@ -9,6 +9,11 @@
 // renderer's programs and buffers. False when the browser offers no WebGL 2.
 bool createRenderer(const char* canvas);
 
+// After a lost WebGL context came back: the renderer's programs, buffers and textures
+// made again (the show's textures from the texels they were given). False when WebGL
+// cannot make them.
+bool restoreRenderer();
+
 // The drawing buffer's size in pixels; the show's 640x480 viewport and its point sizes
 // and line widths are scaled to it (by its height / 480).
 void setRendererSize(int width, int height);

@@ -92,6 +92,7 @@ struct Texture {
     GLint wrap[2] = {GL_REPEAT, GL_REPEAT};
     GLint minFilter = GL_NEAREST_MIPMAP_LINEAR, magFilter = GL_LINEAR;
     GLfloat border[4] = {0, 0, 0, 0};
+    std::vector<GLubyte> source;  // the RGBA texels, uploaded again after a lost context
 };
 
 extern std::map<GLuint, Texture> textures;  // by the show's names

@@ -38,6 +38,20 @@ bool createRenderer(const char* canvas) {
     return true;
 }
 
+bool restoreRenderer() {
+    if (!buildPrograms()) return false;
+    emscripten_glDepthFunc(GL_LESS);
+    emscripten_glCullFace(GL_BACK);
+    createBatchBuffers();
+    for (auto& named : textures) {
+        Texture& t = named.second;
+        if (t.width == 0) continue;
+        t.name = 0;
+        uploadTexture(t, t.width, t.height, t.source.data());
+    }
+    return true;
+}
+
 void setRendererSize(int, int height) {
     flushBatch();
     pixelScale = (float)height / 480.0f;

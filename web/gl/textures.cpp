@@ -22,6 +22,7 @@ GLuint nextTextureName = 1;
 
 void uploadTexture(Texture& t, int width, int height, const GLubyte* rgba) {
     if (t.name == 0) emscripten_glGenTextures(1, &t.name);
+    if (rgba != t.source.data()) t.source.assign(rgba, rgba + (size_t)width * (size_t)height * 4);
     t.width = width;
     t.height = height;
     t.clampToBorder[0] = t.wrap[0] == GL_CLAMP;

@@ -179,6 +179,31 @@ class Browser:
             self.pump(poll)
         raise TimeoutError('%s still false after %d s' % (expression, timeout))
 
+    def set_size(self, width, height):
+        """The viewport's size from now on, as a window resized to it."""
+        self.call('Emulation.setDeviceMetricsOverride', {'width': width, 'height': height,
+                                                         'deviceScaleFactor': 1, 'mobile': False})
+
+    def before_load(self, source):
+        """A script run in every page loaded from now on, before the page's own."""
+        self.call('Page.addScriptToEvaluateOnNewDocument', {'source': source})
+
+    def slow_link(self, bytes_per_second, latency_ms=50):
+        """Every download at most this fast from now on."""
+        self.call('Network.enable')
+        self.call('Network.emulateNetworkConditions', {
+            'offline': False, 'latency': latency_ms, 'downloadThroughput': bytes_per_second,
+            'uploadThroughput': bytes_per_second})
+
+    def double_click(self, x, y):
+        for count in (1, 2):
+            for kind in ('mousePressed', 'mouseReleased'):
+                self.call('Input.dispatchMouseEvent', {'type': kind, 'x': x, 'y': y,
+                                                       'button': 'left', 'clickCount': count})
+
+    def move_mouse(self, x, y):
+        self.call('Input.dispatchMouseEvent', {'type': 'mouseMoved', 'x': x, 'y': y})
+
     def screenshot(self):
         data = self.call('Page.captureScreenshot', {'format': 'png'})['data']
         return base64.b64decode(data)

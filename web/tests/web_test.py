@@ -1,16 +1,28 @@
 #!/usr/bin/env python3
 """The web page's tests in headless Chromium (ctest label web).
 
-  web_test.py files PAGE_DIR            the page is index.html, velmorashine.js and .wasm
+  web_test.py files PAGE_DIR            the page's folder holds index.html, velmorashine.js
+                                        and .wasm, nothing else
   web_test.py stills PAGE_DIR CAPTURE   ?t=MS against the capture's stills, every scene
-                                        and overlap; repeated screenshots identical
+                                        and overlap; repeated screenshots identical; a
+                                        still follows the window's size
   web_test.py live PAGE_DIR             a live stretch of several scenes after a click
   web_test.py nowebgl PAGE_DIR          without WebGL the page says so in one line
+  web_test.py loading PAGE_DIR          on a slow link: the card from the first paint, the
+                                        download's progress, a click while loading kept
+  web_test.py fullscreen PAGE_DIR       the button, F and a double-click; Escape leaves full
+                                        screen first; the controls hide and come back
+  web_test.py seeking PAGE_DIR          pause, the arrows' seeks (each exactly the still of
+                                        its moment), replay after the end and after Escape
+  web_test.py broken PAGE_DIR           missing or damaged files, an old browser, bad ?t= and
+                                        ?start=: one line on the page
+  web_test.py lostcontext PAGE_DIR      a lost WebGL context restored, live and in a still
 
 Exit status 77 (skipped) only when Chromium cannot start at all."""
 
 import gzip
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -71,6 +83,10 @@ def console_failures(b):
 
 def test_files(page):
     failures = 0
+    others = sorted(set(os.listdir(page)) - set(PAGE_FILES))
+    if others:
+        print('FAIL: %s holds more than the page: %s' % (page, ' '.join(others)))
+        failures += 1
     for name in PAGE_FILES:
         path = os.path.join(page, name)
         if not os.path.isfile(path):
@@ -112,6 +128,7 @@ def test_stills(page, capture):
                   ('ok  ' if same else 'FAIL', t, 'identical' if same else 'different'))
         failures += console_failures(b)
     failures += scaled_stills(server, capture, out)
+    failures += resized_still(server)
     server.close()
     return failures
 
@@ -151,11 +168,40 @@ def scaled_stills(server, capture, out):
     return failures
 
 
+CONTROLS = (180, 70)  # the controls' corner, bottom right: the moment and full screen
+
+
 def one_line_card(rgb, width=640, height=480):
-    """True when the frame is white but for dark text in one row band across the middle."""
-    rows = [y for y in range(height)
-            if any(v < 128 for v in rgb[y * width * 3:(y + 1) * width * 3])]
+    """True when the frame is white but for dark text in one row band across the middle
+    (the controls' corner aside)."""
+    def dark(y):
+        row = rgb[y * width * 3:(y + 1) * width * 3]
+        if y >= height - CONTROLS[1]:
+            row = row[:(width - CONTROLS[0]) * 3]
+        return any(v < 128 for v in row)
+    rows = [y for y in range(height) if dark(y)]
     return bool(rows) and rows[-1] - rows[0] < 30 and 200 < rows[0] and rows[-1] < 280
+
+
+NEXT_FRAME = 'new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)))'
+CONTROLS_AWAY = ("document.getElementById('controls').classList.contains('away') && "
+                 "getComputedStyle(document.getElementById('controls')).opacity === '0'")
+
+
+def shot(b):
+    """The window's pixels once the last frame drawn is on screen."""
+    b.evaluate(NEXT_FRAME)
+    return chromium.png_rgb(b.screenshot())[2]
+
+
+def picture(b):
+    """The picture alone: the controls hidden again after the last key or move."""
+    b.wait_for(CONTROLS_AWAY, timeout=30)
+    return shot(b)
+
+
+def verdict(ok):
+    return 'ok  ' if ok else 'FAIL'
 
 
 def test_live(page):
@@ -237,6 +283,375 @@ def test_nowebgl(page):
     return 0
 
 
+def resized_still(server):
+    """A still follows the window's size: loaded at 640x480 and then made 1280x960, it is
+    the still loaded at 1280x960."""
+    t = LARGE[0]
+    with browser(width=1280, height=960) as b:
+        direct = still(b, server, t)[2]
+    with browser() as b:
+        still(b, server, t)
+        b.set_size(1280, 960)
+        b.wait_for("document.getElementById('show').width === 1280", timeout=30)
+        w, h, resized = chromium.png_rgb((b.evaluate(NEXT_FRAME), b.screenshot())[1])
+        failures = console_failures(b)
+    same = (w, h) == (1280, 960) and resized == direct
+    print('%s %6d ms loaded at 640x480, then the window made 1280x960: %dx%d, %s the still '
+          'loaded at 1280x960' % (verdict(same), t, w, h, 'identical to' if same else 'not'))
+    return failures + (not same)
+
+
+def test_loading(page):
+    """On a link of 1.5 Mbit/s the card says "loading" from the first paint, with the
+    .wasm's progress; a click while loading starts the show when it is ready."""
+    server = chromium.Server(page)
+    failures = 0
+    with browser() as b:
+        b.slow_link(187500)
+        b.navigate(server.url())
+        b.wait_for("window.velmoraState === 'loading' && "
+                   "!document.getElementById('bar').hidden && "
+                   "performance.getEntriesByType('paint').length > 0", timeout=60)
+        early = b.evaluate("""(() => ({line: document.getElementById('line').textContent,
+            bar: document.getElementById('bar').firstChild.style.width,
+            paint: (performance.getEntriesByType('paint').find(e => e.name ===
+                    'first-contentful-paint') || {}).startTime}))()""")
+        card = one_line_card(shot(b))
+        print('%s while the .wasm downloads: "%s", the bar at %s, the card %s; first paint '
+              'with words at %s ms' % (verdict(card and early['line'] == 'loading'),
+                                       early['line'], early['bar'],
+                                       'one line on white' if card else 'not one line on white',
+                                       early.get('paint') and '%.0f' % early['paint']))
+        failures += not card or early['line'] != 'loading' or not early.get('paint') or not early['bar']
+        b.click(320, 240)
+        kept = b.evaluate("document.getElementById('line').textContent")
+        state = b.wait_for(state_is('playing', 'ended', 'error', 'nowebgl'), timeout=300)
+        times = b.evaluate('window.velmoraTimes')
+        ok = state == 'playing' and 'loading' in kept
+        print('%s a click while loading: "%s", then %s without another click (waiting at %.0f '
+              'ms, playing at %.0f ms)' % (verdict(ok), kept, state, times.get('waiting', -1),
+                                           times.get('playing', -1)))
+        failures += not ok
+        b.pump(2)
+        t = b.evaluate('Module._webShowTime()')
+        heard = b.evaluate('window.velmoraSound() && window.velmoraSound().showMs()')
+        ok = t > 500 and heard is not None
+        print('%s 2 s later the show is at %d ms, the sound at %s' % (verdict(ok), t, heard))
+        failures += not ok
+        failures += console_failures(b)
+    # Without a slow link: when the card comes and when the show can start.
+    with browser() as b:
+        b.navigate(server.url())
+        b.wait_for(state_is('waiting'), timeout=300)
+        m = b.evaluate("""(() => ({paint: (performance.getEntriesByType('paint').find(e =>
+            e.name === 'first-contentful-paint') || {}).startTime,
+            waiting: window.velmoraTimes.waiting}))()""")
+        print('here: the card at first paint %.0f ms, the show ready at %.0f ms' %
+              (m['paint'], m['waiting']))
+    server.close()
+    return failures
+
+
+FULLSCREEN = '!!document.fullscreenElement'
+
+
+def test_fullscreen(page):
+    server = chromium.Server(page)
+    failures = 0
+
+    def check(what, expression, want):
+        nonlocal failures
+        try:
+            got = b.wait_for('(%s) === %s' % (expression, 'true' if want else 'false'),
+                             timeout=10)
+        except TimeoutError:
+            got = False
+        state = b.evaluate('window.velmoraState + (document.fullscreenElement ? '
+                           '", full screen" : ", not full screen")')
+        print('%s %s (%s)' % (verdict(got), what, state))
+        failures += not got
+
+    with browser() as b:
+        b.navigate(server.url())
+        b.wait_for(state_is('waiting'), timeout=300)
+        visible = "!document.getElementById('fullscreen').hidden && " \
+                  "!document.getElementById('controls').classList.contains('away')"
+        check('the full-screen button shows on the waiting card', visible, True)
+        box = b.evaluate("(() => { const r = document.getElementById('fullscreen')"
+                         ".getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()")
+        b.click(*box)
+        check('the button: full screen, the card still waiting', FULLSCREEN +
+              " && window.velmoraState === 'waiting'", True)
+        b.key('Escape', 'Escape', 27)
+        check('Escape on the card in full screen: leaves full screen, the card stays',
+              '!' + FULLSCREEN + " && window.velmoraState === 'waiting'", True)
+        b.key('f', 'KeyF', 70)
+        check('F: full screen', FULLSCREEN, True)
+        b.key('f', 'KeyF', 70)
+        check('F again: not full screen', '!' + FULLSCREEN, True)
+        b.click(320, 240)
+        b.wait_for(state_is('playing'), timeout=30)
+        check('playing, the controls hide after a moment without the mouse',
+              "document.getElementById('controls').classList.contains('away')", True)
+        b.move_mouse(100, 100)
+        check('the mouse moves: the controls show', visible, True)
+        b.double_click(320, 240)
+        check('a double-click: full screen, still playing',
+              FULLSCREEN + " && window.velmoraState === 'playing'", True)
+        b.key('Escape', 'Escape', 27)
+        b.pump(0.6)
+        check('Escape in full screen: leaves full screen, the show plays on',
+              '!' + FULLSCREEN + " && window.velmoraState === 'playing'", True)
+        b.double_click(320, 240)
+        check('a double-click: full screen', FULLSCREEN, True)
+        b.double_click(320, 240)
+        check('a double-click again: not full screen, still playing',
+              '!' + FULLSCREEN + " && window.velmoraState === 'playing'", True)
+        b.pump(0.6)
+        b.key('Escape', 'Escape', 27)
+        check('Escape outside full screen: the show ends', "window.velmoraState === 'ended'", True)
+        failures += console_failures(b)
+    # Where the browser has no Fullscreen API (an iPhone's), no button.
+    with browser() as b:
+        b.before_load("for (const name of ['fullscreenEnabled', 'webkitFullscreenEnabled']) "
+                      "Object.defineProperty(Document.prototype, name, {get: () => false});")
+        b.navigate(server.url())
+        b.wait_for(state_is('waiting'), timeout=300)
+        check('without the Fullscreen API: no button',
+              "getComputedStyle(document.getElementById('fullscreen')).display === 'none'", True)
+    server.close()
+    return failures
+
+
+def sound_in_time(b):
+    """The sound heard now, carried back to the frame on screen, against its show time."""
+    return b.evaluate("""(() => { const s = window.velmoraSound(), c = window.velmoraLastClock();
+        const heard = s ? s.showMs() : null, now = performance.now();
+        return {shown: Module._webShowTime(), heard: heard === null ? null : heard - (now - c[1])}; })()""")
+
+
+def test_seeking(page):
+    """Pause and resume, the arrows' seeks back and on, each exactly the page's still of
+    its moment, a seek past the end, and replay after the end and after Escape."""
+    server = chromium.Server(page)
+    failures = 0
+    # (start, keys, what): from ?start=, paused, then the arrows; the moments land in
+    # scene 8, scene 9 and 12 (whose pictures remember every earlier frame) and back
+    # from 12 into 11 (from checkpoints kept as the show played).
+    cases = [
+        (150000, ['ArrowRight'], 'on from scene 8 into scene 9 (history)'),
+        (226000, ['ArrowRight'], 'on within scene 12 (history)'),
+        (226000, ['ArrowLeft', 'ArrowLeft'], 'back from scene 12 into scene 11 (history)'),
+        (12000, ['ArrowLeft', 'ArrowLeft'], 'back past the start: 0'),
+    ]
+    seeks = []
+    with browser() as b:
+        stills = {}
+        for start, keys, what in cases:
+            b.navigate(server.url('?start=%d' % start))
+            b.wait_for(state_is('waiting'), timeout=300)
+            b.click(320, 240)
+            b.wait_for(state_is('playing'), timeout=30)
+            b.pump(1)
+            b.key(' ', 'Space', 32)
+            b.wait_for(state_is('paused'), timeout=10)
+            paused = b.evaluate('Module._webShowTime()')
+            b.pump(1)
+            still_there = b.evaluate('Module._webShowTime()') == paused
+            silent = b.evaluate('window.velmoraSound().showMs() === null')
+            ok = still_there and silent
+            print('%s paused at %d ms: the picture %s, the sound %s' %
+                  (verdict(ok), paused, 'stays' if still_there else 'moves on',
+                   'stopped' if silent else 'plays on'))
+            failures += not ok
+            for key in keys:
+                began = time.monotonic()
+                b.key(key, key, 37 if key == 'ArrowLeft' else 39)
+                b.evaluate(NEXT_FRAME)
+                seeks.append(time.monotonic() - began)
+            at = b.evaluate('Module._webShowTime()')
+            want = max(0, paused - 10000 * keys.count('ArrowLeft') + 10000 * keys.count('ArrowRight'))
+            seen = picture(b)
+            stills[at] = seen
+            near = want - 20 <= at <= want
+            print('%s %s: %d ms to %d ms (asked %d), %.0f ms from the key to the picture' %
+                  (verdict(near), what, paused, at, want, 1000 * seeks[-1]))
+            failures += not near
+            ok = b.evaluate("window.velmoraState") == 'paused'
+            b.key(' ', 'Space', 32)
+            b.pump(1.5)
+            m = sound_in_time(b)
+            ok = ok and m['heard'] is not None and abs(m['heard'] - m['shown']) <= 20 and \
+                m['shown'] > at
+            print('%s resumed: the frame at %d ms, the sound %s' %
+                  (verdict(ok), m['shown'], 'none' if m['heard'] is None else
+                   'at %+.1f ms from it' % (m['heard'] - m['shown'])))
+            failures += not ok
+        for at, seen in stills.items():
+            same = still(b, server, at)[2] == seen
+            print('%s the seek to %d ms is %s the still ?t=%d' %
+                  (verdict(same), at, 'identical to' if same else 'different from', at))
+            failures += not same
+        print('seeks: %.0f ms at most from the key to the picture on screen' % (1000 * max(seeks)))
+        # Past the end, then a key plays it again; Escape, then a click plays it again.
+        b.navigate(server.url('?start=238000'))
+        b.wait_for(state_is('waiting'), timeout=300)
+        b.key(' ', 'Space', 32)
+        b.wait_for(state_is('playing'), timeout=30)
+        b.key('ArrowRight', 'ArrowRight', 39)
+        ended = b.wait_for(state_is('ended'), timeout=30) == 'ended'
+        print('%s a seek past the end ends the show' % verdict(ended))
+        failures += not ended
+        for how, act, count in [('a key', lambda: b.key('a', 'KeyA', 65), 1),
+                                ('a click', lambda: b.click(320, 240), 2)]:
+            act()
+            b.wait_for(state_is('playing'), timeout=30)
+            b.pump(2)
+            t = b.evaluate('Module._webShowTime()')
+            ok = 500 < t < 5000 and not one_line_card(shot(b))
+            print('%s after the end %s plays it again from the start: at %d ms 2 s later' %
+                  (verdict(ok), how, t))
+            failures += not ok
+            b.key('Escape', 'Escape', 27)
+            b.wait_for(state_is('ended'), timeout=30)
+        failures += console_failures(b)
+    server.close()
+    return failures
+
+
+def broken_copy(page, name, change):
+    """A copy of the page with one of its files changed (None: removed)."""
+    copy = tempfile.mkdtemp(prefix='velmora-broken-')
+    for f in PAGE_FILES:
+        shutil.copy(os.path.join(page, f), copy)
+    path = os.path.join(copy, name)
+    if change is None:
+        os.unlink(path)
+    else:
+        data = open(path, 'rb').read()
+        open(path, 'wb').write(change(data))
+    return copy
+
+
+def test_broken(page):
+    """Every failure says so in one line, and the page shows nothing but that line."""
+    cases = [
+        # (what, file, change, query, script before the page's, words the line has)
+        ('the .wasm missing', 'velmorashine.wasm', None, '', '', 'velmorashine.wasm could not be loaded (HTTP 404'),
+        ('the .wasm cut short', 'velmorashine.wasm', lambda d: d[:len(d) // 2], '', '', 'velmorashine.wasm is damaged or incomplete'),
+        ('the .wasm overwritten', 'velmorashine.wasm', lambda d: b'<html>not found</html>', '', '', 'velmorashine.wasm is damaged'),
+        ('the .js missing', 'velmorashine.js', None, '', '', 'velmorashine.js could not be loaded'),
+        ('the .js cut short', 'velmorashine.js', lambda d: d[:len(d) // 2], '', '', 'velmorashine.js is damaged or incomplete'),
+        ('a browser without WebAssembly', None, None, '', 'delete window.WebAssembly;', 'needs a newer browser: this one has no WebAssembly'),
+        ('?t= not a number', None, None, '?t=12s', '', '?t=12s is not a moment of the show'),
+        ('?t= past the end', None, None, '?t=300000', '', '?t=300000 is not a moment of the show'),
+        ('?start= negative', None, None, '?start=-5', '', '?start=-5 is not a moment of the show'),
+    ]
+    failures = 0
+    for what, name, change, query, script, words in cases:
+        folder = broken_copy(page, name, change) if name else page
+        server = chromium.Server(folder)
+        with browser() as b:
+            if script:
+                b.before_load(script)
+            b.navigate(server.url(query))
+            try:
+                b.wait_for(state_is('error', 'nowebgl'), timeout=120)
+            except TimeoutError:
+                pass
+            seen = b.evaluate("""(() => { const m = document.getElementById('message');
+                const shown = [...document.body.querySelectorAll('*')].filter(e =>
+                    e.getClientRects().length > 0 && e.id !== 'message' &&
+                    !['SCRIPT', 'HTML', 'BODY'].includes(e.tagName));
+                return {state: window.velmoraState || '(none)', line: m.hidden ? '' : m.textContent,
+                        visible: shown.map(e => e.id || e.tagName).join(' ')}; })()""")
+        server.close()
+        if name:
+            shutil.rmtree(folder)
+        ok = seen['state'] == 'error' and words in seen['line'] and '\n' not in seen['line'] \
+            and not seen['visible']
+        print('%s %s: state %s, the page says "%s"%s' %
+              (verdict(ok), what, seen['state'], seen['line'],
+               ', and shows %s too' % seen['visible'] if seen['visible'] else ''))
+        failures += not ok
+    return failures
+
+
+# The extension is asked for while the context is there (a lost context offers none).
+LOSE = ("(window.velmoraLose = window.velmoraLose || GLctx.getExtension('WEBGL_lose_context'))"
+        ".loseContext()")
+RESTORE = "window.velmoraLose.restoreContext()"
+RESTORED = "!GLctx.isContextLost()"
+
+
+def lose_and_restore(b, between=0.0):
+    """Loses the page's WebGL context and asks for it back; False, said, when the
+    browser does not give it back (the page did not keep it restorable)."""
+    b.evaluate(LOSE)
+    b.wait_for('GLctx.isContextLost()', timeout=10)
+    b.pump(between)
+    b.evaluate(RESTORE)
+    try:
+        b.wait_for(RESTORED, timeout=10)
+        return True
+    except TimeoutError:
+        print('FAIL: the context was not restored within 10 s of restoreContext() '
+              '(the page in state %s)' % b.evaluate('window.velmoraState'))
+        return False
+
+
+def test_lostcontext(page):
+    """A lost context comes back: the live show draws on in time with its sound, a still
+    is drawn again exactly."""
+    server = chromium.Server(page)
+    failures = 0
+    with browser() as b:
+        b.navigate(server.url('?start=60000'))
+        b.wait_for(state_is('waiting'), timeout=300)
+        b.click(320, 240)
+        b.wait_for(state_is('playing'), timeout=30)
+        b.pump(1)
+        lost_at = b.evaluate('Module._webShowTime()')
+        if not lose_and_restore(b, 1.5):
+            return 1
+        frames = b.evaluate('Module._webFrameCount()')
+        # Five moments over 2.5 s: their median within 20 ms (under heavy load the audio
+        # output itself may stall for a moment, which the frames then wait for).
+        offs = []
+        for moment in range(5):
+            b.pump(0.5)
+            m = sound_in_time(b)
+            offs.append(None if m['heard'] is None else m['heard'] - m['shown'])
+        more = b.evaluate('Module._webFrameCount()') - frames
+        seen = picture(b)
+        blank = seen.count(b'\xff\xff\xff') * 3 == len(seen) or seen.count(0) == len(seen)
+        heard = [o for o in offs if o is not None]
+        median = sorted(heard)[len(heard) // 2] if len(heard) == len(offs) else None
+        ok = (b.evaluate('window.velmoraState') == 'playing' and median is not None and
+              abs(median) <= 20 and more > 2 and not blank)
+        print('%s live: lost at %d ms, restored; then the sound against the frame on screen '
+              '%s ms (median %s), %d frames drawn, the picture %s' %
+              (verdict(ok), lost_at, ' '.join('none' if o is None else '%+.1f' % o for o in offs),
+               'none' if median is None else '%+.1f' % median, more,
+               'blank' if blank else 'drawn'))
+        failures += not ok
+        t = 165500
+        before = still(b, server, t)[2]
+        if not lose_and_restore(b):
+            return failures + 1
+        after = shot(b)
+        same = before == after
+        print('%s the still at %d ms after a lost context: %s' %
+              (verdict(same), t, 'identical' if same else 'different'))
+        failures += not same
+        errors = [e for e in b.console_errors() if 'CONTEXT_LOST' not in e]
+        for e in errors:
+            print('FAIL: console: %s' % e)
+        failures += len(errors)
+    server.close()
+    return failures
+
+
 def main(argv):
     if len(argv) < 3:
         print(__doc__)
@@ -248,8 +663,8 @@ def main(argv):
         failures = test_stills(page, argv[3])
     elif what == 'live':
         failures = test_live(page)
-    elif what == 'nowebgl':
-        failures = test_nowebgl(page)
+    elif what in ('nowebgl', 'loading', 'fullscreen', 'seeking', 'broken', 'lostcontext'):
+        failures = globals()['test_' + what](page)
     else:
         print(__doc__)
         return 2

@@ -7,7 +7,9 @@ draws the show every STEP_MS (default 250) of show time in headless Chromium (We
 SwiftShader, each frame waited for) and in the real program under Xvfb (Mesa's
 llvmpipe; the tests' tick shim steps its clock by STEP_MS a frame and swap_times
 records each frame's time), twice each, then prints each scene's median frame time in
-both, from the frames where that scene draws alone, and the page's size gzipped."""
+both, from the frames where that scene draws alone, and the page's size gzipped. Beside
+them, what a viewer sees: the page playing live for LIVE_S seconds in the middle of
+each scene, the frames drawn a second and the ms a frame that gives."""
 
 import gzip
 import os
@@ -17,10 +19,11 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(SOURCE, 'web', 'tests'))
 import chromium  # noqa: E402
 
-SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+LIVE_S = 5
 WINDOWS = [(0, 38000), (37000, 66000), (66000, 94000), (93000, 106000), (105000, 120000),
            (119000, 132000), (132000, 145000), (145000, 159000), (159000, 172000),
            (171000, 199000), (198500, 225000), (225000, 244000)]
@@ -46,6 +49,25 @@ def page_times(page, step):
             times[t] = ms
     server.close()
     return times
+
+
+def live_rates(page):
+    """Frames drawn a second while the page plays live, LIVE_S seconds from each scene's
+    middle (where it draws alone, or most of its window)."""
+    server = chromium.Server(page)
+    rates = {}
+    with chromium.Browser() as b:
+        for k, (a, z) in enumerate(WINDOWS, start=1):
+            b.navigate(server.url('?start=%d' % ((a + z) // 2 - LIVE_S * 500)))
+            b.wait_for("window.velmoraState === 'waiting'", timeout=300)
+            b.key(' ', 'Space', 32)
+            b.wait_for("window.velmoraState === 'playing' && Module._webFrameCount() > 0", timeout=60)
+            f0, t0 = b.evaluate('[Module._webFrameCount(), performance.now()]')
+            b.pump(LIVE_S)
+            f1, t1 = b.evaluate('[Module._webFrameCount(), performance.now()]')
+            rates[k] = (f1 - f0) * 1000.0 / (t1 - t0)
+    server.close()
+    return rates
 
 
 def native_times(build, step):
@@ -84,11 +106,12 @@ def main(argv):
     web.append(page_times(page, step))
     web.append(page_times(page, step))
     native.append(native_times(build, step))
+    live = live_rates(page)
     print('Frame times, median ms, of the frames where one scene draws alone, every %d ms '
           'of show time' % step)
     print('(load average %.1f at the start, %.1f at the end: other work was running)' %
           (load, os.getloadavg()[0]))
-    print('scene  frames   page (SwiftShader)   program (llvmpipe)   ratio')
+    print('scene  frames   page (SwiftShader)   program (llvmpipe)   ratio   page live: frames/s  ms/frame')
     print('       (frames: of both runs together)')
     for k in range(1, 13):
         w = [ms for run in web for t, ms in run.items() if scene_alone(t) == k]
@@ -96,7 +119,9 @@ def main(argv):
         if not w or not n:
             continue
         mw, mn = statistics.median(w), statistics.median(n)
-        print('%5d  %6d   %14.1f       %14.1f     %6.2f' % (k, len(w), mw, mn, mw / mn))
+        rate = live.get(k, 0.0)
+        print('%5d  %6d   %14.1f       %14.1f     %6.2f   %19.1f  %8.1f' %
+              (k, len(w), mw, mn, mw / mn, rate, 1000.0 / rate if rate else float('nan')))
     total = 0
     for name in ('index.html', 'velmorashine.js', 'velmorashine.wasm'):
         size = len(gzip.compress(open(os.path.join(page, name), 'rb').read(), 9))
