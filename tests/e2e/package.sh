@@ -1,7 +1,8 @@
 # The Debian package: built with CPack from this build, unpacked into a scratch root, it
 # holds the program and its module in one directory with a link in usr/bin, the desktop
 # entry, the icon, the metainfo, the manual pages naming /usr, the licences and the
-# changelog, and declares the libraries the program links. lintian (where installed)
+# changelog, and declares the libraries the program links, sdl12-compat first: apt on a
+# clean system installs sdl12-compat with it, not classic SDL 1.2. lintian (where installed)
 # finds no error and no warning in it, desktop-file-validate nothing in its desktop entry,
 # appstreamcli no error or warning in its metainfo, whose latest release is the package's
 # version. The unpacked program, started through its link from another working
@@ -19,6 +20,35 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libsdl1.2 libsdl-mixer1.2 libgl1 libglu1 libosmesa6 libpng16; do
     echo "$depends" | grep -q "$lib" || fail "Depends lacks $lib: $depends"
 done
+
+# What apt installs with the package on a system that has none of its dependencies yet
+# (an empty dpkg status): sdl12-compat's libsdl1.2-compat-shim, not classic SDL 1.2; and
+# with classic SDL asked for, the package is still installable beside it.
+# simulate NAME PACKAGES...: apt's plan into $work/NAME.apt, its status in $apt.
+simulate() {
+    name=$1
+    shift
+    apt=0
+    apt-get install -s -o Dir::State::status=/dev/null "$@" >"$work/$name.apt" 2>&1 || apt=$?
+}
+if ! command -v apt-get >/dev/null; then
+    echo "apt-get is not installed: what a clean system installs was not checked"
+elif ! apt-cache show libsdl1.2-compat-shim libsdl1.2debian >/dev/null 2>&1; then
+    echo "apt knows no libsdl1.2-compat-shim or libsdl1.2debian (no package lists:" \
+        "apt-get update): what a clean system installs was not checked"
+else
+    simulate clean "$deb"
+    [ "$apt" -eq 0 ] || fail "apt cannot install the package on a clean system:" \
+        "$(grep -v '^Inst\|^Conf' "$work/clean.apt")"
+    grep -q '^Inst libsdl1.2-compat-shim ' "$work/clean.apt" ||
+        fail "a clean system would not get sdl12-compat (Depends: $depends):" \
+            "$(grep '^Inst .*sdl' "$work/clean.apt")"
+    ! grep -q '^Inst libsdl1.2debian ' "$work/clean.apt" ||
+        fail "a clean system would get classic SDL 1.2 (Depends: $depends)"
+    simulate classic "$deb" libsdl1.2debian
+    [ "$apt" -eq 0 ] && grep -q '^Inst libsdl1.2debian ' "$work/classic.apt" ||
+        fail "the package cannot be installed beside classic SDL 1.2: $(tail -5 "$work/classic.apt")"
+fi
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
