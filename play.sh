@@ -1,8 +1,12 @@
 #!/bin/sh
-# Installs what is missing, builds, and starts the show.
+# Installs what is missing, builds, and starts the show with the options given, e.g.
+# ./play.sh --window. A build directory made before (by ./test.sh, say) is built as it
+# was configured; a new one is a Release build without the tests.
 set -e
 cd "$(dirname "$0")"
 scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+if [ ! -f build/CMakeCache.txt ]; then
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+fi
 cmake --build build -j"$(nproc)"
-exec build/app/velmorashine
+exec build/app/velmorashine "$@"

@@ -3,9 +3,11 @@
 #   scripts/install-deps.sh             what building and running the show needs
 #   scripts/install-deps.sh --package   also what cpack needs to make the Debian package
 #   scripts/install-deps.sh --web       also what building the web page needs (web/build.sh)
+#   scripts/install-deps.sh --record    also ffmpeg, which velmorashine-capture's videos need
 #   scripts/install-deps.sh --test      also what the tests and tools need (packaging, the
 #                                       web page and the browser its tests run in too)
-# Uses sudo when not run as root.
+# Uses sudo when not run as root; without root and without sudo it names the missing
+# packages and the command that installs them, and exits 1.
 set -e
 
 # The maintained SDL 1.2 (sdl12-compat on SDL2) where the distribution has it, else classic SDL 1.2.
@@ -29,17 +31,25 @@ case "${1:-}" in
   --test) packages="$packages $package $web chromium googletest libgtest-dev libbenchmark-dev xvfb xauth
     xdotool x11-utils imagemagick xmp sox ffmpeg libfreetype-dev fonts-dejavu-core
     libxtst-dev libxfixes-dev desktop-file-utils appstream procps openbox" ;;
-  *) echo "usage: $0 [--package | --web | --test]" >&2; exit 2 ;;
+  --record) packages="$packages ffmpeg" ;;
+  *) echo "usage: $0 [--package | --web | --record | --test]" >&2; exit 2 ;;
 esac
 
 missing=""
 for p in $packages; do
+  case "$missing " in *" $p "*) continue ;; esac
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
 done
 [ -z "$missing" ] && exit 0
 
 sudo=""
-[ "$(id -u)" -ne 0 ] && sudo=sudo
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null; then
+    echo "install-deps.sh: missing packages:$missing; run as root: apt-get install$missing" >&2
+    exit 1
+  fi
+  sudo=sudo
+fi
 echo "Installing:$missing"
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
