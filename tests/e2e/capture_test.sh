@@ -330,8 +330,8 @@ full_disk)
     # video written" and leave nothing; on a full one every mode refuses before the work.
     need ffmpeg
     mkdir "$work/small" "$work/tmp"
-    mount -t tmpfs -o size=300k tmpfs "$work/small" 2>/dev/null ||
-        { echo "SKIP: cannot mount a small tmpfs here (needs root)" >&2; exit 77; }
+    why=$(mount -t tmpfs -o size=300k tmpfs "$work/small" 2>&1) ||
+        { echo "SKIP: cannot mount a small tmpfs here (${why:-mount failed})" >&2; exit 77; }
     trap 'umount "$work/small"; rm -rf "$work"' EXIT
     # The first three fill the disk only in ffmpeg's last writes (each is 5 to 10 % larger
     # than the disk), the last one midway.

@@ -13,10 +13,9 @@ openbox)
     openbox >"$work/openbox.log" 2>&1 &
     wm=$!
     trap 'kill $wm 2>/dev/null; rm -rf "$work"' EXIT
-    i=0
     until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-        i=$((i + 1))
-        [ $i -le 600 ] || fail "openbox did not start: $(cat "$work/openbox.log")"
+        running $wm || fail "openbox ended before it managed the screen"
+        pending "openbox to manage the screen"
         sleep 0.05
     done
     ;;
@@ -26,10 +25,10 @@ screen=$(xwininfo -root | awk '/-geometry/ { print $2 }')
 [ "$screen" = 1024x768+0+0 ] || fail "the screen is $screen, not 1024x768"
 
 env SDL_AUDIODRIVER=dummy LD_PRELOAD="$VELMORA_SHIM" VELMORA_TICK_FREEZE=51500 \
-    VELMORA_PAUSE_AT=30 VELMORA_PAUSE_DIR="$work" timeout 120 "$VELMORA_PROGRAM" \
+    VELMORA_PAUSE_AT=30 VELMORA_PAUSE_DIR="$work" timeout -k 5 "$(left)" "$VELMORA_PROGRAM" \
     >"$work/out" 2>"$work/err" &
 pid=$!
-waitfor "$work/paused"
+waitfor "$work/paused" $pid
 window=$(xwininfo -root -tree | grep '"Velmorashine"')
 echo "$1: $window"
 import -window root "$work/screen.png"

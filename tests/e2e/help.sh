@@ -10,7 +10,7 @@ run() {
     shift
     status=0
     env SDL_AUDIODRIVER=dummy VELMORA_SWAP_LOG="$work/$name.swaps" LD_PRELOAD="$VELMORA_SHIM" \
-        VELMORA_TICK_STEP=1000 timeout 120 "$VELMORA_PROGRAM" "$@" \
+        VELMORA_TICK_STEP=1000 timeout -k 5 "$(left)" "$VELMORA_PROGRAM" "$@" \
         >"$work/$name.out" 2>"$work/$name.err" || status=$?
 }
 for option in --help --version; do

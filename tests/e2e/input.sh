@@ -16,9 +16,9 @@ esac
 
 env SDL_AUDIODRIVER=dummy LD_PRELOAD="$VELMORA_SHIM" VELMORA_TICK_STEP=1000 \
     VELMORA_SWAP_LOG="$work/swaps" VELMORA_PAUSE_AT=$pause VELMORA_PAUSE_DIR="$work" \
-    timeout 120 "$VELMORA_PROGRAM" >"$work/out" 2>"$work/err" &
+    timeout -k 5 "$(left)" "$VELMORA_PROGRAM" >"$work/out" 2>"$work/err" &
 pid=$!
-waitfor "$work/paused"
+waitfor "$work/paused" $pid
 case "$1" in
 escape) xdotool key Escape ;;
 close) "$VELMORA_XPOKE" close Velmorashine ;;

@@ -12,7 +12,7 @@ while IFS='|' read -r label vars; do
             VELMORA_PAUSE_DIR=\"\$pause\" $vars"
         echo $status >"$work/$label.status"
     } &
-    waitfor "$pause/paused"
+    waitfor "$pause/paused" $!
     held=$(cat "$work/$label.out")
     touch "$pause/go"
     wait $!

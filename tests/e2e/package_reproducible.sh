@@ -1,14 +1,18 @@
 # The Debian package is reproducible: the same commit, checked out into two directories
 # and built as the README says one after the other (the second in another time zone and
 # locale), gives byte-identical .deb files, whose every member and file carries the
-# commit's time and belongs to root. Skipped outside a git checkout. (Both build under
+# commit's time and belongs to root. Skipped without git or outside a git checkout. (Both build under
 # umask 022: cpack takes the archive members' and directories' modes from the umask.)
 . "$(dirname "$0")/common.sh"
 : "${VELMORA_SOURCE_DIR:?}"
 unset SOURCE_DATE_EPOCH
 
-commit=$(git -C "$VELMORA_SOURCE_DIR" rev-parse HEAD 2>/dev/null) || {
-    echo "not a git checkout: skipped"
+command -v git >/dev/null || {
+    echo "SKIP: git is not installed"
+    exit 77
+}
+commit=$(git -C "$VELMORA_SOURCE_DIR" rev-parse HEAD 2>"$work/git.err") || {
+    echo "SKIP: $VELMORA_SOURCE_DIR is not a git checkout ($(head -n 1 "$work/git.err"))"
     exit 77
 }
 epoch=$(git -C "$VELMORA_SOURCE_DIR" log -1 --format=%ct "$commit")

@@ -15,7 +15,7 @@ for run in music-a music-b silent; do
     [ "$run" = silent ] && audio=0
     env SDL_AUDIODRIVER=dummy VELMORA_TICK_STEP=250 VELMORA_SHOT_SWAPS="$swaps" \
         VELMORA_SHOT_DIR="$work/$run" VELMORA_SHOT_SUMS=1 VELMORA_SHOT_AUDIO=$audio \
-        LD_PRELOAD="$VELMORA_SHIM $VELMORA_FRAMESHOT" timeout 250 "$VELMORA_PROGRAM" \
+        LD_PRELOAD="$VELMORA_SHIM $VELMORA_FRAMESHOT" timeout -k 5 "$(left)" "$VELMORA_PROGRAM" \
         >"$work/$run.out" 2>"$work/$run.err" &
 done
 wait

@@ -23,8 +23,8 @@ shim=$build/tests/shims/libtickshim.so
 # where that is permitted.
 if [ "$case_name" = memory ]; then
     if [ "${VELMORA_PRIVATE_TMP:-}" != 1 ]; then
-        unshare -m --propagation private true 2>/dev/null || {
-            echo "SKIP: no private mount namespace (unshare -m needs privileges)" >&2
+        why=$(unshare -m --propagation private true 2>&1) || {
+            echo "SKIP: no private mount namespace (${why:-unshare -m failed})" >&2
             exit 77
         }
         exec unshare -m --propagation private env VELMORA_PRIVATE_TMP=1 sh "$0" "$@"

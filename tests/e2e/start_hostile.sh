@@ -21,7 +21,7 @@ run() {
     status=0
     eval "env -u SDL_AUDIODRIVER VELMORA_SWAP_LOG=\"\$work/\$name.swaps\" \
         LD_PRELOAD=\"\$VELMORA_SHIM\" VELMORA_TICK_STEP=5000 \"\$@\" \
-        timeout 60 \"\$program\" >\"\$work/\$name.out\" 2>\"\$work/\$name.err\" $redirection" ||
+        timeout -k 5 $(left) \"\$program\" >\"\$work/\$name.out\" 2>\"\$work/\$name.err\" $redirection" ||
         status=$?
 }
 
@@ -50,8 +50,8 @@ done
 
 # Standard output a pipe whose reader has gone before the audio message is written.
 sh -c 'sleep 1; env SDL_AUDIODRIVER=velmora-no-such-driver VELMORA_SWAP_LOG="$1/gone.swaps" \
-    LD_PRELOAD="$2" VELMORA_TICK_STEP=5000 timeout 60 "$3" 2>"$1/gone.err"; echo $? >"$1/gone.status"' \
-    sh "$work" "$VELMORA_SHIM" "$VELMORA_PROGRAM" | true
+    LD_PRELOAD="$2" VELMORA_TICK_STEP=5000 timeout -k 5 "$4" "$3" 2>"$1/gone.err"; echo $? >"$1/gone.status"' \
+    sh "$work" "$VELMORA_SHIM" "$VELMORA_PROGRAM" "$(left)" | true
 waitfor "$work/gone.status"
 [ "$(cat "$work/gone.status")" -eq 0 ] || fail "reader gone: exit status $(cat "$work/gone.status")"
 [ "$(swaps gone)" -eq 49 ] || fail "reader gone: $(swaps gone) swaps, expected 49"

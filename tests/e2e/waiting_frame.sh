@@ -2,10 +2,10 @@
 # the screen shows nothing but white.
 . "$(dirname "$0")/common.sh"
 env SDL_AUDIODRIVER=dummy LD_PRELOAD="$VELMORA_SHIM" VELMORA_TICK_FREEZE=244500 \
-    VELMORA_PAUSE_AT=1 VELMORA_PAUSE_DIR="$work" timeout 120 "$VELMORA_PROGRAM" \
+    VELMORA_PAUSE_AT=1 VELMORA_PAUSE_DIR="$work" timeout -k 5 "$(left)" "$VELMORA_PROGRAM" \
     >"$work/out" 2>"$work/err" &
 pid=$!
-waitfor "$work/paused"
+waitfor "$work/paused" $pid
 import -window root "$work/shot.png"
 darkest=$(convert "$work/shot.png" -format '%[fx:round(255*minima)]' info:)
 touch "$work/go"

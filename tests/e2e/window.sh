@@ -4,10 +4,10 @@
 . "$(dirname "$0")/common.sh"
 : "${VELMORA_XPOKE:?}"
 env SDL_AUDIODRIVER=dummy LD_PRELOAD="$VELMORA_SHIM" VELMORA_TICK_FREEZE=244500 \
-    VELMORA_PAUSE_AT=3 VELMORA_PAUSE_DIR="$work" timeout 120 "$VELMORA_PROGRAM" \
+    VELMORA_PAUSE_AT=3 VELMORA_PAUSE_DIR="$work" timeout -k 5 "$(left)" "$VELMORA_PROGRAM" \
     >"$work/out" 2>"$work/err" &
 pid=$!
-waitfor "$work/paused"
+waitfor "$work/paused" $pid
 
 info=$(xwininfo -root -tree)
 echo "$info" | grep -q '"Velmorashine": ("velmorashine" "velmorashine")  640x480+' ||

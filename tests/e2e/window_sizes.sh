@@ -31,7 +31,7 @@ esac
 swaps=$(for t in $moments; do printf '%d,' $((t / 250)); done)
 # shellcheck disable=SC2086
 env SDL_AUDIODRIVER=dummy LD_PRELOAD="$VELMORA_SHIM" VELMORA_TICK_STEP=250 \
-    VELMORA_PAUSE_AT=$swaps VELMORA_PAUSE_DIR="$work" timeout 240 "$VELMORA_PROGRAM" $args \
+    VELMORA_PAUSE_AT=$swaps VELMORA_PAUSE_DIR="$work" timeout -k 5 "$(left)" "$VELMORA_PROGRAM" $args \
     >"$work/out" 2>"$work/err" &
 pid=$!
 
@@ -43,7 +43,7 @@ difference() {
 
 first=1
 for t in $moments; do
-    waitfor "$work/paused"
+    waitfor "$work/paused" $pid
     rm "$work/paused"
     still="$work/stills/$(printf '%06d' "$t").png"
     line=$(xwininfo -root -tree | grep '"Velmorashine"' | head -n 1)
