@@ -46,27 +46,31 @@ static const char* hopeless(const std::string& driver) {
 }
 
 // The probe's state, shared by the caller and the thread that opens the display, and
-// freed by whichever lets go of it last.
+// freed by whichever lets go of it last, with the connection unless the caller took it.
 struct XProbe {
     std::mutex lock;
     std::condition_variable answered;
     bool done = false;
+    Display* display = nullptr;
     std::atomic<int> holders{2};
     void release() {
-        if (holders.fetch_sub(1) == 1) delete this;
+        if (holders.fetch_sub(1) != 1) return;
+        if (display != nullptr) XCloseDisplay(display);
+        delete this;
     }
 };
 
-// How long an X server has to answer a new connection.
+// How long an X server has to answer a new connection: many times what one under heavy
+// load takes (docs/benchmarks.md, "The X server's answer").
 constexpr int xAnswerSeconds = 5;
 
-// The probe thread: opens the display and closes it again.
-static void* openAndCloseDisplay(void* answered) {
+// The probe thread: opens the display.
+static void* openDisplay(void* answered) {
     Display* display = XOpenDisplay(nullptr);
-    if (display != nullptr) XCloseDisplay(display);
     auto* probe = static_cast<XProbe*>(answered);
     {
         std::lock_guard<std::mutex> held(probe->lock);
+        probe->display = display;
         probe->done = true;
         probe->answered.notify_all();
     }
@@ -76,16 +80,18 @@ static void* openAndCloseDisplay(void* answered) {
 
 // An X server that accepts a connection and never answers (a stopped or hung server)
 // holds XOpenDisplay, and SDL's start with it, for ever. So the display is first opened
-// here on a thread of its own, given xAnswerSeconds to answer, and closed again; until
-// then no signal handler of SDL's is installed, so an interrupt ends the program at
-// once. A display that answers, or fails at once, is left to SDL. True, with *reason
-// saying so, when it did not answer; the thread is left waiting, and the program ends
-// soon after with the no-display line. Without a thread to spare (a process limit) SDL
-// opens the display unguarded.
-static bool xServerSilent(std::string* reason, int seconds = xAnswerSeconds) {
+// here on a thread of its own and given xAnswerSeconds to answer; until then no signal
+// handler of SDL's is installed, so an interrupt ends the program at once. A display
+// that answers, or fails at once, is left to SDL; its connection goes to *kept when
+// that is given, else it is closed. True, with *reason saying so, when it did not
+// answer; the thread is left waiting, and the program ends soon after with the
+// no-display line. Without a thread to spare (a process limit) SDL opens the display
+// unguarded.
+static bool xServerSilent(std::string* reason, int seconds = xAnswerSeconds,
+                          Display** kept = nullptr) {
     auto* probe = new XProbe;  // the thread may outlive this call: both hold it
     pthread_t thread;
-    if (pthread_create(&thread, nullptr, openAndCloseDisplay, probe) != 0) {
+    if (pthread_create(&thread, nullptr, openDisplay, probe) != 0) {
         probe->release();
         probe->release();
         return false;
@@ -96,6 +102,10 @@ static bool xServerSilent(std::string* reason, int seconds = xAnswerSeconds) {
         std::unique_lock<std::mutex> held(probe->lock);
         answered = probe->answered.wait_for(held, std::chrono::seconds(seconds),
                                             [&] { return probe->done; });
+        if (answered && kept != nullptr) {
+            *kept = probe->display;
+            probe->display = nullptr;
+        }
     }
     probe->release();
     if (answered) return false;
@@ -110,11 +120,18 @@ bool displayAnswers(int seconds) {
     return !xServerSilent(&silent, seconds);
 }
 
+// The probe's connection to a display that answered stays open until SDL has its own
+// (initDisplay): an X server left without a client resets itself (Xvfb, a bare xinit)
+// and meanwhile refuses new connections, SDL's among them (classic SDL opens and closes
+// one before its own).
+static Display* probeConnection = nullptr;
+
 static bool startVideo(std::string* failure) {
     const char* chosen = std::getenv("SDL_VIDEODRIVER");
     if (chosen != nullptr && chosen[0] != '\0') {
         std::string silent;
-        if (std::string(chosen) == "x11" && !hopeless("x11") && xServerSilent(&silent)) {
+        if (std::string(chosen) == "x11" && !hopeless("x11") &&
+            xServerSilent(&silent, xAnswerSeconds, &probeConnection)) {
             *failure = "no display could be opened (" + silent + ")";
             return false;
         }
@@ -127,7 +144,8 @@ static bool startVideo(std::string* failure) {
         const char* known = hopeless(driver);
         std::string reason = known != nullptr ? known : "";
         bool worthTrying = known == nullptr;
-        if (worthTrying && std::string(driver) == "x11" && xServerSilent(&reason))
+        if (worthTrying && std::string(driver) == "x11" &&
+            xServerSilent(&reason, xAnswerSeconds, &probeConnection))
             worthTrying = false;
         if (worthTrying) {
             setenv("SDL_VIDEODRIVER", driver, 1);
@@ -144,6 +162,16 @@ static bool startVideo(std::string* failure) {
     return false;
 }
 
+// Classic SDL 1.2 is before 1.2.50, where sdl12-compat's versions start. It shows a
+// full-screen mode smaller than the screen as an island in the middle of a black screen,
+// where sdl12-compat scales it to the screen; and it draws straight into the window,
+// whose depth buffer (32 bits with Mesa) is not the 24 bits of sdl12-compat's own
+// framebuffer and of the capture, and a few pixels a frame differ. With classic SDL the
+// picture is always drawn apart, as in a window of another shape.
+static bool classicSdl() {
+    return SDL_Linked_Version()->patch < 50;
+}
+
 // On an X server without a window manager that honours full-screen requests (a bare
 // xinit, a kiosk, plain Xvfb) nobody enlarges the window: it keeps the 640x480 it was
 // made with, while sdl12-compat scales the picture for the whole screen it believes the
@@ -152,7 +180,7 @@ static bool startVideo(std::string* failure) {
 // Classic SDL 1.2 makes its own full-screen window and needs none of this.
 static void coverScreenWithoutWindowManager(int desktopWidth, int desktopHeight) {
 #if defined(SDL_VIDEO_DRIVER_X11)
-    if (SDL_Linked_Version()->patch < 50) return;  // 1.2.50 and later are sdl12-compat
+    if (classicSdl()) return;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWMInfo(&info) <= 0 || info.subsystem != SDL_SYSWM_X11) return;
@@ -184,7 +212,9 @@ static void coverScreenWithoutWindowManager(int desktopWidth, int desktopHeight)
 // window, between black bars: a viewport that starts inside the window instead would
 // round vertices to the rasteriser's sub-pixel grid differently.
 static const Uint32 windowFlags = SDL_OPENGL | SDL_RESIZABLE;
-static FrameRect picture = {0, 0, 0, 0};
+static FrameRect picture = {0, 0, 0, 0};  // its size, and where it goes unscaled
+static FrameRect shown = {0, 0, 0, 0};    // where it goes in the window
+static GLenum showFilter = GL_NEAREST;
 static bool barred = false;          // the picture leaves bars in the window
 static GLint windowFramebuffer = 0;  // sdl12-compat's own, 0 with classic SDL
 static GLuint pictureFramebuffer = 0;
@@ -217,29 +247,11 @@ static bool findFramebufferCalls() {
            blitFramebuffer && deleteFramebuffers && deleteRenderbuffers;
 }
 
-// The largest 4:3 picture in a width x height window, centred, with point sizes and line
-// widths grown with it.
-static bool layOutWindow(int width, int height, std::string* failure) {
-    picture = fitFrame(width, height);
-    screenWidth = picture.width;
-    screenHeight = picture.height;
-    widthScale = (float)picture.height / 480.0f;
-    barred = picture.width != width || picture.height != height;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &windowFramebuffer);
-    if (!barred || picture.width == 0) {
-        // The picture's own framebuffer of an earlier size (perhaps a huge one) is given
-        // back, not kept for a window that no longer needs it.
-        if (pictureFramebuffer != 0) {
-            deleteRenderbuffers(2, pictureRenderbuffers);
-            deleteFramebuffers(1, &pictureFramebuffer);
-            pictureFramebuffer = 0;
-            pictureRenderbuffers[0] = pictureRenderbuffers[1] = 0;
-        }
-        return true;
-    }
+// The framebuffer object the picture is drawn into, at its size.
+static bool makePictureFramebuffer(std::string* failure) {
     if (pictureFramebuffer == 0) {
         if (!findFramebufferCalls()) {
-            *failure = "this OpenGL has no framebuffer objects for a window that is not 4:3";
+            *failure = "this OpenGL has no framebuffer objects to draw the picture apart from the window";
             return false;
         }
         genFramebuffers(1, &pictureFramebuffer);
@@ -261,6 +273,48 @@ static bool layOutWindow(int width, int height, std::string* failure) {
         *failure = "OpenGL cannot draw into a " + std::to_string(picture.width) + "x" +
                    std::to_string(picture.height) + " framebuffer object";
     return complete;
+}
+
+// The largest 4:3 picture in a width x height window, centred, with point sizes and line
+// widths grown with it.
+static bool layOutWindow(int width, int height, std::string* failure) {
+    picture = fitFrame(width, height);
+    shown = picture;
+    screenWidth = picture.width;
+    screenHeight = picture.height;
+    widthScale = (float)picture.height / 480.0f;
+    barred = picture.width != width || picture.height != height || classicSdl();
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &windowFramebuffer);
+    if (!barred || picture.width == 0) {
+        // The picture's own framebuffer of an earlier size (perhaps a huge one) is given
+        // back, not kept for a window that no longer needs it.
+        if (pictureFramebuffer != 0) {
+            deleteRenderbuffers(2, pictureRenderbuffers);
+            deleteFramebuffers(1, &pictureFramebuffer);
+            pictureFramebuffer = 0;
+            pictureRenderbuffers[0] = pictureRenderbuffers[1] = 0;
+        }
+        return true;
+    }
+    return makePictureFramebuffer(failure);
+}
+
+// With classic SDL, full screen: the mode is the screen's own size and the picture, drawn
+// apart at its size, is scaled into it as sdl12-compat scales a smaller mode: the
+// largest rectangle of its shape, centred, filtered linearly.
+static bool scaleToScreen(int width, int height, int screenW, int screenH,
+                          std::string* failure) {
+    picture = {0, 0, width, height};
+    if ((long)screenW * height <= (long)screenH * width)
+        shown = {0, 0, screenW, (int)((long)height * screenW / width)};
+    else
+        shown = {0, 0, (int)((long)width * screenH / height), screenH};
+    shown.left = (screenW - shown.width) / 2;
+    shown.bottom = (screenH - shown.height) / 2;
+    showFilter = GL_LINEAR;
+    barred = true;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &windowFramebuffer);
+    return makePictureFramebuffer(failure);
 }
 
 // Xlib's own handlers print several lines ("X Error of failed request: ...", "X
@@ -338,7 +392,10 @@ bool initDisplay(const DisplayOptions& o, std::string* failure) {
     // SDL names the X window's class after the executable, which for the 64k file is a
     // memory file ("memfd:velmorashine (deleted)"); a user's own choice stays.
     setenv("SDL_VIDEO_X11_WMCLASS", "velmorashine", 0);
-    if (!startVideo(failure)) return false;
+    bool started = startVideo(failure);
+    if (probeConnection != nullptr) XCloseDisplay(probeConnection);
+    probeConnection = nullptr;
+    if (!started) return false;
     if (!o.window) SDL_ShowCursor(SDL_DISABLE);
     const SDL_VideoInfo* desktop = SDL_GetVideoInfo();  // before the mode: the desktop's size
     int desktopWidth = desktop != nullptr ? desktop->current_w : 0;
@@ -370,7 +427,10 @@ bool initDisplay(const DisplayOptions& o, std::string* failure) {
         }
         if (!layOutWindow(width, height, failure)) return false;
     } else {
-        if (SDL_SetVideoMode(width, height, 0, SDL_FULLSCREEN | SDL_OPENGL) == nullptr) {
+        bool scaled = classicSdl() && desktopWidth >= width && desktopHeight >= height;
+        int modeWidth = scaled ? desktopWidth : width;
+        int modeHeight = scaled ? desktopHeight : height;
+        if (SDL_SetVideoMode(modeWidth, modeHeight, 0, SDL_FULLSCREEN | SDL_OPENGL) == nullptr) {
             *failure = "cannot open the " + sizeText(width, height) +
                        " full-screen OpenGL display (" + SDL_GetError() + ")";
             return false;
@@ -378,6 +438,8 @@ bool initDisplay(const DisplayOptions& o, std::string* failure) {
         screenWidth = width;
         screenHeight = height;
         widthScale = (float)height / 480.0f;
+        if (scaled && !scaleToScreen(width, height, modeWidth, modeHeight, failure))
+            return false;
         if (desktopWidth > 0 && desktopHeight > 0)
             coverScreenWithoutWindowManager(desktopWidth, desktopHeight);
     }
@@ -415,9 +477,9 @@ void showFrame() {
         glClear(GL_COLOR_BUFFER_BIT);
         if (picture.width > 0) {
             bindFramebuffer(GL_READ_FRAMEBUFFER, pictureFramebuffer);
-            blitFramebuffer(0, 0, picture.width, picture.height, picture.left, picture.bottom,
-                            picture.left + picture.width, picture.bottom + picture.height,
-                            GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            blitFramebuffer(0, 0, picture.width, picture.height, shown.left, shown.bottom,
+                            shown.left + shown.width, shown.bottom + shown.height,
+                            GL_COLOR_BUFFER_BIT, showFilter);
             bindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)windowFramebuffer);
         }
     }
