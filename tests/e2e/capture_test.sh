@@ -10,6 +10,8 @@ source=$3
 capture=$build/app/velmorashine-capture
 program=$build/app/velmorashine
 work=$(mktemp -d /tmp/velmorashine-capture-test.XXXXXX)
+# Waits end at nine tenths of the test's CTest timeout, however slow the machine.
+deadline=$(( $(date +%s) + ${VELMORA_TEST_TIMEOUT:-900} * 9 / 10 ))
 trap 'rm -rf "$work"' EXIT
 
 fail() {
@@ -374,9 +376,9 @@ interrupt)
     need ffmpeg
     set -m  # background jobs get their own process group and do not ignore SIGINT
     mkdir "$work/tmp" "$work/out"
-    # Waits up to 120 s for a shell condition, polling.
+    # Waits for a shell condition, polling, until nine tenths of the test's timeout.
     wait_for() {
-        for _ in $(seq 1 1200); do eval "$1" && return 0; sleep 0.1; done
+        while [ "$(date +%s)" -lt "$deadline" ]; do eval "$1" && return 0; sleep 0.1; done
         return 1
     }
     # One process, and workers (each signal also to the whole process group, as a
@@ -522,7 +524,9 @@ EOF
     set -m
     "$capture" --jobs 3 --from 175000 --to 195000 --out "$work/dies" 2>"$work/log" &
     pid=$!
-    for _ in $(seq 1 1200); do [ -n "$(ls "$work/dies" 2>/dev/null)" ] && break; sleep 0.1; done
+    while [ -z "$(ls "$work/dies" 2>/dev/null)" ] && [ "$(date +%s)" -lt "$deadline" ]; do
+        sleep 0.1
+    done
     children=$(pgrep -P $pid | tr '\n' ' ')
     # Worker 1 (the workers start first, the checkpoint pass after them).
     victim=$(pgrep -P $pid -x velmorashine-ca | head -n 1)

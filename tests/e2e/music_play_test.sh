@@ -18,7 +18,7 @@ stats() { sox -t raw -r 44100 -e signed-integer -b 16 -B -c 2 "$raw" -n stats 2>
 
 export raw
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$raw" VELMORA_TICK_FREEZE=244500 LD_PRELOAD="$shim" \
-timeout 120 xvfb-run -a -s "-screen 0 640x480x24" sh -c '
+timeout $(( ${VELMORA_TEST_TIMEOUT:-1500} * 9 / 10 )) xvfb-run -a -s "-screen 0 640x480x24" sh -c '
     "$0" & pid=$!
     heard=0
     for i in $(seq 1 200); do

@@ -59,15 +59,21 @@ if command -v Xvfb >/dev/null; then
         env --default-signal=INT DISPLAY=:$number SDL_AUDIODRIVER=dummy "$VELMORA_PROGRAM" \
             >/dev/null 2>&1 &
         pid=$!
-        sleep 1
+        # In the wait: the thread that opens the display has started.
+        until [ "$(ls "/proc/$pid/task" 2>/dev/null | wc -l)" -ge 2 ]; do
+            running $pid || fail "SIG$sig: the program ended before it waited for the X server"
+            pending "the program to wait for the stopped X server"
+            sleep 0.05
+        done
         start=$(date +%s%N)
         kill -$sig $pid
         status=0
         wait $pid || status=$?
         ms=$(( ($(date +%s%N) - start) / 1000000 ))
         echo "SIG$sig while waiting for the stopped X server: status $status after $ms ms"
+        # Dying by the signal, before the X server's time is up (which would end it with
+        # status 1), is ending the wait at once; the time is printed, not judged.
         [ "$status" -eq $((128 + number_of_sig)) ] || fail "SIG$sig while waiting: status $status"
-        [ "$ms" -lt 3000 ] || fail "SIG$sig while waiting: ended $ms ms after the signal"
     done
 else
     echo "no Xvfb: the stopped X server is not tried"

@@ -13,6 +13,9 @@
 #             file's name) and show the same picture
 # Exit 77 means skipped.
 set -u
+# The programs' own time limit: within the test's CTest timeout, however slow the machine.
+limit=$(( ${VELMORA_TEST_TIMEOUT:-600} * 9 / 10 ))
+deadline=$(( $(date +%s) + limit ))
 case_name=$1
 build=$2
 packed=$build/app/velmorashine-64k
@@ -100,7 +103,7 @@ damaged)
     }
     run_copy() {
         status=0
-        env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy timeout 60 "$1" \
+        env -u DISPLAY -u WAYLAND_DISPLAY SDL_AUDIODRIVER=dummy timeout $limit "$1" \
             >"$work/out" 2>"$work/err" || status=$?
     }
     run_copy "$packed"
@@ -149,7 +152,7 @@ pictures)
         SDL_AUDIODRIVER=dummy VELMORA_TICK_STEP=250 VELMORA_SHOT_SWAPS=$swaps \
             VELMORA_SHOT_DIR="$work/$name" \
             LD_PRELOAD="$shim $build/tests/shims/libcapture_frameshot.so" \
-            xvfb timeout 300 "$program" >/dev/null 2>&1 || fail "$name failed under Xvfb"
+            xvfb timeout $limit "$program" >/dev/null 2>&1 || fail "$name failed under Xvfb"
     done
     for t in $moments; do
         shot=swap-$((t / 250)).ppm
@@ -173,9 +176,13 @@ window)
         mkdir "$dir"
         cat >"$dir/look.sh" <<EOF
 SDL_AUDIODRIVER=dummy VELMORA_TICK_STEP=250 VELMORA_PAUSE_AT=206 VELMORA_PAUSE_DIR="$dir" \\
-    LD_PRELOAD="$shim" timeout 120 "$program" --window 1280x960 >/dev/null 2>&1 &
+    LD_PRELOAD="$shim" timeout $limit "$program" --window 1280x960 >/dev/null 2>&1 &
 pid=\$!
-while [ ! -e "$dir/paused" ]; do sleep 0.05; done
+while [ ! -e "$dir/paused" ]; do
+    state=\$(cut -d" " -f3 /proc/\$pid/stat 2>/dev/null || echo gone)
+    case \$state in gone | Z) echo "$name ended before its pause" >&2; exit 1 ;; esac
+    sleep 0.05
+done
 id=\$(xwininfo -root -tree | awk '/"Velmorashine"/ { print \$1; exit }')
 xprop -id "\$id" WM_CLASS >"$dir/class"
 import -window "\$id" "$dir/shot.png"
@@ -205,7 +212,7 @@ uploads)
         mkdir "$work/$name"
         SDL_AUDIODRIVER=dummy VELMORA_TICK_STEP=122500 VELMORA_DUMP_DIR="$work/$name" \
             LD_PRELOAD="$shim $build/tests/shims/libupload_dump.so" \
-            xvfb timeout 120 "$program" >"$work/$name.out" 2>&1 || fail "$name failed"
+            xvfb timeout $limit "$program" >"$work/$name.out" 2>&1 || fail "$name failed"
     done
     for name in velmorashine velmorashine-64k; do
         [ -f "$work/$name/texture-1" ] || fail "$name uploaded no texture"
@@ -237,7 +244,7 @@ sound)
         name=$(basename "$program")
         SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/$name.raw" VELMORA_TICK_FREEZE=244500 \
             LD_PRELOAD="$shim" xvfb-run -a -s "-screen 0 640x480x24" \
-            sh -c 'echo $$ >"$0.pid" && exec timeout 120 "$1"' "$work/$name" "$program" \
+            sh -c 'echo $$ >"$0.pid" && exec timeout "$2" "$1"' "$work/$name" "$program" "$limit" \
             >"$work/$name.log" 2>&1 &
     done
     # The offset of the first sound in FILE, in whole frames; empty while there is none.
@@ -246,7 +253,7 @@ sound)
         cmp "$1" /dev/zero 2>/dev/null | awk '/differ/ { gsub(",", "", $5); print int(($5 - 1) / 4) * 4 }'
     }
     heard=0
-    for i in $(seq 1 900); do
+    while [ "$(date +%s)" -lt "$deadline" ]; do
         sleep 0.1
         heard=0
         for name in velmorashine velmorashine-64k; do
@@ -285,15 +292,16 @@ memory)
     HOME="$1/home" TMPDIR=/tmp SDL_AUDIODRIVER=dummy VELMORA_TICK_FREEZE=1000 \
         VELMORA_PAUSE_AT=2 VELMORA_PAUSE_DIR="$1/go" LD_PRELOAD="$3" "$2" >"$1/out" 2>&1 &
     pid=$!
-    i=0
-    while [ ! -e "$1/go/paused" ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i + 1)); done
+    while [ ! -e "$1/go/paused" ] && [ "$(date +%s)" -lt "$4" ] && [ -e "/proc/$pid" ]; do
+        sleep 0.05
+    done
     readlink "/proc/$pid/exe" >"$1/exe"
     kill -KILL $pid
     wait $pid
     echo "status $?" >"$1/killed"
     ls -A /tmp >"$1/after"
 SCRIPT
-    xvfb sh "$work/run.sh" "$work" "$packed" "$shim"
+    xvfb sh "$work/run.sh" "$work" "$packed" "$shim" "$deadline"
     [ -e "$work/go/paused" ] || fail "the show did not reach its first frame: $(cat "$work/out")"
     echo "running as $(cat "$work/exe"); killed: $(cat "$work/killed")"
     case $(cat "$work/exe") in /memfd:velmorashine*) ;; *) fail "not run from a memory file" ;; esac
