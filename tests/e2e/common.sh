@@ -32,6 +32,9 @@ printed() {
 
 fail() {
     echo "FAIL: $*" >&2
+    now=$(date +%s)
+    [ "$now" -lt "$deadline" ] || echo "(the test's time ran out: $((now - started)) s of" \
+        "its ${VELMORA_TEST_TIMEOUT:-300}-s timeout; a program stopped then has status 124)" >&2
     printed >&2
     exit 1
 }
