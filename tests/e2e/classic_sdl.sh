@@ -2,12 +2,12 @@
 # program shows what it shows under sdl12-compat, pixel for pixel: full screen on a
 # 1280x1024 screen the picture scaled to 1280x960 between black bars (not a 640x480
 # island in the middle of a black screen), and a 640x480 window. Without a sound card
-# it prints one audio line. Classic SDL is fetched with apt-get download and unpacked
+# it prints one audio line, the one the manual page quotes. Classic SDL is fetched with apt-get download and unpacked
 # into the build directory once; the test is skipped, saying why, where it cannot be had.
 # The clock is frozen at 51500 ms (scene 2) and the program held after its 30th swap.
 #   (run on a 1280x1024 screen)
 . "$(dirname "$0")/common.sh"
-: "${VELMORA_BUILD_DIR:?}" "${VELMORA_CAPTURE:?}"
+: "${VELMORA_BUILD_DIR:?}" "${VELMORA_SOURCE_DIR:?}" "${VELMORA_CAPTURE:?}"
 skip() {
     echo "SKIP: $*"
     exit 77
@@ -104,5 +104,8 @@ else
     [ "$lines" -eq 1 ] && grep -q '^Unable to initialize audio: .' "$work/audio.out" ||
         fail "classic SDL, default audio driver: $(cat "$work/audio.out" "$work/audio.err")"
     echo "classic SDL without a sound card: $(cat "$work/audio.out")"
+    # The manual page quotes it.
+    grep -qF "$(cat "$work/audio.out")" "$VELMORA_SOURCE_DIR/packaging/velmorashine.6" ||
+        fail "the manual page does not say what classic SDL prints: $(cat "$work/audio.out")"
 fi
 echo "ok"
