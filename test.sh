@@ -9,7 +9,11 @@ cmake --build build -j"$(nproc)"
 cd build
 summary=$(mktemp)
 trap 'rm -f "$summary" "$summary.status"' EXIT
-{ ctest --output-on-failure -j"$(nproc)"; echo $? >"$summary.status"; } | tee "$summary"
+{
+  status=0
+  ctest --output-on-failure -j"$(nproc)" || status=$?
+  echo "$status" >"$summary.status"
+} | tee "$summary"
 # "The following tests did not run:" lists "  N - NAME (Skipped)"; LastTest.log holds
 # every test's output, between "N/M Test: NAME" and "<end of output>".
 sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Skipped)$/\1/p' "$summary" | while read -r name; do
