@@ -123,11 +123,14 @@ def main(argv):
         print('%5d  %6d   %14.1f       %14.1f     %6.2f   %19.1f  %8.1f' %
               (k, len(w), mw, mn, mw / mn, rate, 1000.0 / rate if rate else float('nan')))
     total = 0
-    for name in ('index.html', 'velmorashine.js', 'velmorashine.wasm'):
-        size = len(gzip.compress(open(os.path.join(page, name), 'rb').read(), 9))
+    disk = 0
+    for name in ('index.html', 'loader.js', 'velmorashine.js.gz', 'velmorashine.wasm.gz'):
+        data = open(os.path.join(page, name), 'rb').read()
+        size = len(gzip.compress(data, 9))
+        disk += len(data)
         total += size
-        print('%-18s %7d bytes gzipped' % (name, size))
-    print('the page: %d bytes gzipped; benchmark took %.0f s' % (total, time.time() - began))
+        print('%-20s %7d bytes, %7d gzipped' % (name, len(data), size))
+    print('the page: %d bytes, %d gzipped; benchmark took %.0f s' % (disk, total, time.time() - began))
     return 0
 
 

@@ -20,10 +20,10 @@ packages="g++ cmake make pkg-config $sdl libsdl-mixer1.2-dev libgl-dev libglu1-m
 # cpack's DEB generator: file picks out the executables, whose libraries dpkg-shlibdeps
 # (dpkg-dev) turns into the package's dependencies; lintian checks the package.
 package="file dpkg-dev lintian"
-# The web page: Emscripten; dpkg-dev (dpkg-source) and patch unpack Debian's source of
-# libmikmod, which is built for the page. Chromium, for its tests and benchmark, is the
-# tests'.
-web="emscripten dpkg-dev patch"
+# The web page: Emscripten; node-terser and zopfli pack its files; dpkg-dev (dpkg-source)
+# and patch unpack Debian's source of libmikmod, which is built for the page. Chromium,
+# for its tests and benchmark, is the tests'.
+web="emscripten node-terser zopfli dpkg-dev patch"
 case "${1:-}" in
   "") ;;
   --package) packages="$packages $package" ;;

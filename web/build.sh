@@ -1,8 +1,8 @@
 #!/bin/sh
 # Installs what building the page needs and is missing (scripts/install-deps.sh --web),
-# then builds the web page: its files alone (index.html, velmorashine.js and
-# velmorashine.wasm) into PAGE_DIR (default build-web/ beside web/), the build itself
-# into BUILD_DIR (default PAGE_DIR.build).
+# then builds the web page: its files alone (index.html, loader.js, velmorashine.js.gz
+# and velmorashine.wasm.gz) into PAGE_DIR (default build-web/ beside web/), the build
+# itself, with the linked files unpacked, into BUILD_DIR (default PAGE_DIR.build).
 #   web/build.sh [PAGE_DIR [BUILD_DIR]]
 set -e
 cd "$(dirname "$0")/.."

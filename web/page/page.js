@@ -1,5 +1,5 @@
 // The page around the show (linked in front of the program's own script): the canvas's
-// size, the cards, the .wasm's download with its progress, the clock the show reads,
+// size, the cards, the download's progress (loader.js), the clock the show reads,
 // the viewer's keys and clicks, full screen, a lost WebGL context, and every failure
 // said in one line. ?start=MS begins the show later, ?t=MS draws one still.
 //
@@ -314,57 +314,27 @@
 
   // --- Loading -----------------------------------------------------------------------
 
-  // The .wasm with its progress on the card: its size from Content-Length when the
-  // server sends one (a compressing server's is less than the bytes read: the bar then
-  // stays full until the end).
+  // The download (loader.js: the packed script and wasm) with its progress on the card:
+  // their sizes from Content-Length when the server sends them (a server that compresses
+  // them again gives none: the bar then stays hidden). A file missing or damaged is said
+  // in one line.
   function progress(done, total) {
     if (!total) return;
     bar.hidden = false;
     bar.firstChild.style.width = Math.min(100, 100 * done / total).toFixed(1) + '%';
   }
-  function fetchWasm(name) {
-    return fetch(name, {credentials: 'same-origin'}).then(function (response) {
-      if (!response.ok) {
-        throw new Error(name + ' could not be loaded (HTTP ' + response.status +
-                        (response.statusText ? ' ' + response.statusText : '') + ').');
-      }
-      var total = Number(response.headers.get('Content-Length')) || 0;
-      if (!response.body || !response.body.getReader) return response.arrayBuffer();
-      var reader = response.body.getReader();
-      var chunks = [], done = 0;
-      function read() {
-        return reader.read().then(function (r) {
-          if (r.done) {
-            var bytes = new Uint8Array(done), at = 0;
-            chunks.forEach(function (c) { bytes.set(c, at); at += c.length; });
-            return bytes.buffer;
-          }
-          chunks.push(r.value);
-          done += r.value.length;
-          progress(done, total);
-          return read();
-        });
-      }
-      return read();
-    }, function (e) {
-      throw new Error(name + ' could not be loaded (' + e.message + ').');
-    });
-  }
+  VelmoraLoader.onProgress(progress);
+  VelmoraLoader.onFailure(fail);
   Module.instantiateWasm = function (imports, receive) {
     if (failed) return {};
-    var name = 'velmorashine.wasm';
-    fetchWasm(name).then(function (bytes) {
-      return WebAssembly.instantiate(bytes, imports).catch(function (e) {
-        throw new Error(name + ' is damaged or incomplete (' + e.message + '): reload, or ask the site to replace it.');
-      });
-    }).then(function (result) {
+    VelmoraLoader.instantiate(imports).then(function (result) {
       // The program starts (WebGL's context, the show's initialisers: the page is busy
       // for a while) once the card has reached the screen.
       return new Promise(function (resolve) {
         requestAnimationFrame(function () { setTimeout(resolve, 0); });
       }).then(function () { receive(result.instance, result.module); });
     }).catch(function (e) {
-      fail(e.message);
+      fail(e.line || e.message);
     });
     return {};
   };
@@ -420,10 +390,10 @@
     }
     programDone = true;
     prepare();
-    // The soundtrack, mixed after the card is on screen; a mix that takes its time
-    // returns a promise, which the page waits for all the same.
+    // The soundtrack, mixed after the card is on screen, in slices between which the page
+    // goes on painting and answering (sound.js).
     new Promise(function (resolve) { setTimeout(resolve, 0); }).then(function () {
-      return typeof VelmoraSound === 'undefined' ? null : VelmoraSound.render(Module, SHOW_MS);
+      return typeof VelmoraSound === 'undefined' ? null : VelmoraSound.mix(Module, SHOW_MS);
     }).then(function (s) {
       sound = s;
       soundDone = true;

@@ -8,6 +8,8 @@
 
 namespace {
 
+MODULE* song = nullptr;  // the module being rendered, between renderOpen and renderClose
+
 // Mix_PlayMusic and SDL_mixer's restart of a looping song: the player started on the
 // module, the music volume (128, SDL_mixer's maximum) set, then the position set to order
 // 0, which also resets the song's speed, tempo and global volume (now 128).
@@ -22,8 +24,7 @@ void startSong(MODULE* module) {
 static_assert(audioFormat == 0x9010 && audioChannels == 2,
               "the player mixes signed 16-bit stereo, as rendered here");
 
-bool renderModule(const unsigned char* bytes, size_t size, int ms, std::vector<int16_t>* pcm,
-                  std::string* error) {
+bool renderOpen(const unsigned char* bytes, size_t size, std::string* error) {
     // Mix_OpenAudio's setup of libmikmod for signed 16-bit stereo (SDL_mixer swaps the
     // bytes to big-endian afterwards; here they stay in host order).
     md_mode = DMODE_16BITS | DMODE_STEREO;
@@ -47,33 +48,50 @@ bool renderModule(const unsigned char* bytes, size_t size, int ms, std::vector<i
         *error = std::string("libmikmod does not start: ") + MikMod_strerror(MikMod_errno);
         return false;
     }
-    MODULE* module = Player_LoadMem((const char*)bytes, (int)size, 64, 0);
-    if (module == nullptr) {
+    song = Player_LoadMem((const char*)bytes, (int)size, 64, 0);
+    if (song == nullptr) {
         *error = std::string("libmikmod refuses the module: ") + MikMod_strerror(MikMod_errno);
         MikMod_Exit();
         return false;
     }
     // SDL_mixer's load: no looping inside libmikmod; SDL_mixer restarts the song itself.
-    module->extspd = 1;
-    module->panflag = 1;
-    module->wrap = 0;
-    module->loop = 0;
+    song->extspd = 1;
+    song->panflag = 1;
+    song->wrap = 0;
+    song->loop = 0;
+    startSong(song);
+    return true;
+}
 
-    // SDL_mixer mixes a chunk a call and looks for the song's end, to start it again at
-    // order 0, only between calls. long is 32 bits in wasm, hence the 64-bit product.
-    long frames = (long)((int64_t)(ms > 0 ? ms : 0) * audioRate / 1000);
-    long chunks = (frames + audioBuffers - 1) / audioBuffers;
-    pcm->assign((size_t)chunks * audioBuffers * 2, 0);
-    startSong(module);
-    for (long c = 0; c < chunks; c++) {
-        if (!Player_Active()) {  // the song ended during the last chunk
-            Player_Stop();
-            startSong(module);
-        }
-        VC_WriteBytes((SBYTE*)(pcm->data() + (size_t)c * audioBuffers * 2), audioBuffers * 4);
+// SDL_mixer mixes a chunk a call and looks for the song's end, to start it again at
+// order 0, only between calls.
+void renderChunk(int16_t* frames) {
+    if (!Player_Active()) {  // the song ended during the last chunk
+        Player_Stop();
+        startSong(song);
     }
+    VC_WriteBytes((SBYTE*)frames, audioBuffers * 4);
+}
+
+void renderClose() {
     Player_Stop();
-    Player_Free(module);
+    Player_Free(song);
+    song = nullptr;
     MikMod_Exit();
+}
+
+long renderChunksFor(int ms) {
+    // long is 32 bits in wasm, hence the 64-bit product.
+    long frames = (long)((int64_t)(ms > 0 ? ms : 0) * audioRate / 1000);
+    return (frames + audioBuffers - 1) / audioBuffers;
+}
+
+bool renderModule(const unsigned char* bytes, size_t size, int ms, std::vector<int16_t>* pcm,
+                  std::string* error) {
+    if (!renderOpen(bytes, size, error)) return false;
+    long chunks = renderChunksFor(ms);
+    pcm->assign((size_t)chunks * audioBuffers * 2, 0);
+    for (long c = 0; c < chunks; c++) renderChunk(pcm->data() + (size_t)c * audioBuffers * 2);
+    renderClose();
     return true;
 }

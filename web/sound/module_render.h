@@ -15,3 +15,15 @@
 // libmikmod keeps global state, so one render runs at a time.
 bool renderModule(const unsigned char* bytes, size_t size, int ms, std::vector<int16_t>* pcm,
                   std::string* error);
+
+// The same render a chunk at a time, for a caller that mixes in slices (the page, which
+// keeps answering between them): renderOpen loads and starts the module (the bytes may be
+// freed afterwards), each renderChunk mixes the next audioBuffers stereo frames into
+// `frames` (2 * audioBuffers samples), renderClose stops and frees it. False from
+// renderOpen, with `error` set and nothing left open, as from renderModule.
+bool renderOpen(const unsigned char* bytes, size_t size, std::string* error);
+void renderChunk(int16_t* frames);
+void renderClose();
+
+// The chunks that hold the first `ms` milliseconds.
+long renderChunksFor(int ms);

@@ -1,9 +1,11 @@
-// The show's sound in the page: the soundtrack mixed once, before the show starts, by
-// the show's own module player compiled into the page's wasm (web_sound.cpp), held in one
-// Web Audio buffer and played from a show time. Its clock is the show's clock: showMs()
-// says which moment of the show is being heard now.
+// The show's sound in the page: the soundtrack mixed before the show starts by the show's
+// own module player compiled into the page's wasm (web_sound.cpp), a few chunks at a time
+// in short slices between which the page goes on drawing and answering, held in one Web
+// Audio buffer and played from a show time. Its clock is the show's clock: showMs() says
+// which moment of the show is being heard now.
 //
-//   var sound = VelmoraSound.render(Module, 245000);  // null: no Web Audio or no render
+//   VelmoraSound.mix(Module, 245000, onProgress).then(function (sound) {...});
+//                                        // sound null: no Web Audio or no mix
 //   ...in the first click or key handler:  sound.start(0);
 //   ...every frame:  var t = sound.showMs();            // null until the sound is heard
 //   ...at Escape or the end:  sound.stop();
@@ -21,30 +23,66 @@ var VelmoraSound = (function () {
     this.lastShowMs = null;
   }
 
-  // Mixes the first `ms` milliseconds of the soundtrack in the wasm module (about a
-  // second of work for the whole show) and copies them into an AudioBuffer, then frees
-  // the module's copy. Null, with one line on the console, where the page cannot play it.
-  function render(module, ms) {
-    if (!AudioContextClass || typeof AudioBuffer !== 'function') {
-      console.warn('sound: this browser has no Web Audio; the show runs silently');
-      return null;
-    }
-    var frames = module._velmora_sound_render(ms);
-    if (frames <= 0) {
-      console.warn('sound: the soundtrack could not be mixed; the show runs silently');
-      return null;
-    }
-    var rate = module._velmora_sound_rate();
-    var buffer = new AudioBuffer({numberOfChannels: 2, length: frames, sampleRate: rate});
-    var samples = module.HEAP16.subarray(module._velmora_sound_samples() >> 1,
-                                         (module._velmora_sound_samples() >> 1) + 2 * frames);
-    var left = buffer.getChannelData(0), right = buffer.getChannelData(1);
-    for (var i = 0, j = 0; i < frames; i++, j += 2) {
-      left[i] = samples[j] / 32768;
-      right[i] = samples[j + 1] / 32768;
-    }
-    module._velmora_sound_release();
-    return new Sound(buffer);
+  var progress = [0, 0];  // the last mix's frames mixed and its length, for the tests
+  var sliceMs = 16;  // the longest stretch of mixing before the page gets its turn again
+
+  // Runs `work` soon as a task of its own: a message to ourselves, which browsers do not
+  // hold back as they do nested timeouts (4 ms each).
+  var soon = (function () {
+    if (typeof MessageChannel !== 'function') return function (work) { setTimeout(work, 0); };
+    var channel = new MessageChannel(), queue = [];
+    channel.port1.onmessage = function () { queue.shift()(); };
+    return function (work) { queue.push(work); channel.port2.postMessage(0); };
+  })();
+
+  // Mixes the first `ms` milliseconds of the soundtrack in the wasm module into an
+  // AudioBuffer, in slices of about sliceMs each (the whole show is some hundreds of ms of
+  // work), calling onProgress(mixedFrames, totalFrames) after each. The
+  // promise gives the Sound, or null, with one line on the console, where the page cannot
+  // play it; it never rejects.
+  function mix(module, ms, onProgress) {
+    return new Promise(function (resolve) {
+      if (!AudioContextClass || typeof AudioBuffer !== 'function') {
+        console.warn('sound: this browser has no Web Audio; the show runs silently');
+        resolve(null);
+        return;
+      }
+      var total = module._velmora_sound_open(ms);
+      if (total <= 0) {
+        console.warn('sound: the soundtrack could not be mixed; the show runs silently');
+        resolve(null);
+        return;
+      }
+      progress = [0, total];
+      var rate = module._velmora_sound_rate();
+      var buffer = new AudioBuffer({numberOfChannels: 2, length: total, sampleRate: rate});
+      var left = buffer.getChannelData(0), right = buffer.getChannelData(1);
+      var done = 0;
+      var sound = new Sound(buffer);
+      function slice() {
+        var began = performance.now();
+        do {
+          var frames = module._velmora_sound_mix();
+          if (frames === 0) {
+            progress = [done, total];
+            if (onProgress) onProgress(done, total);
+            resolve(sound);
+            return;
+          }
+          var samples = module.HEAP16.subarray(module._velmora_sound_frames() >> 1,
+                                               (module._velmora_sound_frames() >> 1) + 2 * frames);
+          for (var i = 0, j = 0; i < frames; i++, j += 2) {
+            left[done + i] = samples[j] / 32768;
+            right[done + i] = samples[j + 1] / 32768;
+          }
+          done += frames;
+        } while (performance.now() - began < sliceMs);
+        progress = [done, total];
+        if (onProgress) onProgress(done, total);
+        soon(slice);
+      }
+      soon(slice);
+    });
   }
 
   // Plays from show time `showMs` on (the buffer's first sample is the show's 0 ms).
@@ -132,5 +170,5 @@ var VelmoraSound = (function () {
     }
   };
 
-  return {render: render};
+  return {mix: mix, progress: function () { return progress.slice(); }};
 })();

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The web page's tests in headless Chromium (ctest label web).
 
-  web_test.py files PAGE_DIR            the page's folder holds index.html, velmorashine.js
-                                        and .wasm, nothing else
+  web_test.py files PAGE_DIR            the page's folder holds its four files, nothing
+                                        else, small from any server
   web_test.py stills PAGE_DIR CAPTURE   ?t=MS against the capture's stills, every scene
                                         and overlap; repeated screenshots identical; a
                                         still follows the window's size
@@ -17,6 +17,9 @@
   web_test.py broken PAGE_DIR           missing or damaged files, an old browser, bad ?t= and
                                         ?start=: one line on the page
   web_test.py lostcontext PAGE_DIR      a lost WebGL context restored, live and in a still
+  web_test.py sound PAGE_DIR SOUND_RENDER  the page's soundtrack is the native render's,
+                                        mixed while the page goes on painting
+  web_test.py same PAGE_DIR OLD_PAGE    stills identical to another build's, every scene
 
 Exit status 77 (skipped) only when Chromium cannot start at all."""
 
@@ -32,7 +35,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import chromium  # noqa: E402
 
 SKIP = 77
-PAGE_FILES = ['index.html', 'velmorashine.js', 'velmorashine.wasm']
+PAGE_FILES = ['index.html', 'loader.js', 'velmorashine.js.gz', 'velmorashine.wasm.gz']
+ON_DISK_LIMIT = 150000  # bytes of the page's files as a plain server sends them
+GZIPPED_LIMIT = 110000  # and as a server that gzips everything sends them
+NEXT_MARK = 65536       # the 64k file's rule, a mark to reach, not a limit tested
 LIMIT = 3.0  # mean absolute difference allowed, in 255ths
 
 # Every scene where it is fully drawn, every overlap of two scenes, the shared instants
@@ -83,6 +89,7 @@ def console_failures(b):
 
 def test_files(page):
     failures = 0
+    disk = gzipped = 0
     others = sorted(set(os.listdir(page)) - set(PAGE_FILES))
     if others:
         print('FAIL: %s holds more than the page: %s' % (page, ' '.join(others)))
@@ -94,7 +101,15 @@ def test_files(page):
             failures += 1
             continue
         data = open(path, 'rb').read()
-        print('%-18s %8d bytes, %7d gzipped' % (name, len(data), len(gzip.compress(data, 9))))
+        packed = len(gzip.compress(data, 9))
+        disk += len(data)
+        gzipped += packed
+        print('%-22s %8d bytes, %7d gzipped' % (name, len(data), packed))
+    for what, size, limit in (('on disk', disk, ON_DISK_LIMIT), ('gzipped', gzipped, GZIPPED_LIMIT)):
+        verdict = 'ok  ' if size <= limit else 'FAIL'
+        failures += size > limit
+        print('%s the page %s: %d bytes (limit %d; the 64k mark %d: %+d)' %
+              (verdict, what, size, limit, NEXT_MARK, size - NEXT_MARK))
     return failures
 
 
@@ -546,12 +561,15 @@ def test_broken(page):
     """Every failure says so in one line, and the page shows nothing but that line."""
     cases = [
         # (what, file, change, query, script before the page's, words the line has)
-        ('the .wasm missing', 'velmorashine.wasm', None, '', '', 'velmorashine.wasm could not be loaded (HTTP 404'),
-        ('the .wasm cut short', 'velmorashine.wasm', lambda d: d[:len(d) // 2], '', '', 'velmorashine.wasm is damaged or incomplete'),
-        ('the .wasm overwritten', 'velmorashine.wasm', lambda d: b'<html>not found</html>', '', '', 'velmorashine.wasm is damaged'),
-        ('the .js missing', 'velmorashine.js', None, '', '', 'velmorashine.js could not be loaded'),
-        ('the .js cut short', 'velmorashine.js', lambda d: d[:len(d) // 2], '', '', 'velmorashine.js is damaged or incomplete'),
+        ('the .wasm missing', 'velmorashine.wasm.gz', None, '', '', 'velmorashine.wasm.gz could not be loaded (HTTP 404'),
+        ('the .wasm cut short', 'velmorashine.wasm.gz', lambda d: d[:len(d) // 2], '', '', 'velmorashine.wasm.gz is damaged or incomplete'),
+        ('the .wasm with a byte changed', 'velmorashine.wasm.gz', lambda d: d[:len(d) // 2] + bytes([d[len(d) // 2] ^ 0x55]) + d[len(d) // 2 + 1:], '', '', 'velmorashine.wasm.gz is damaged'),
+        ('the .wasm overwritten', 'velmorashine.wasm.gz', lambda d: b'<html>not found</html>', '', '', 'velmorashine.wasm.gz is damaged'),
+        ('the .js missing', 'velmorashine.js.gz', None, '', '', 'velmorashine.js.gz could not be loaded (HTTP 404'),
+        ('the .js cut short', 'velmorashine.js.gz', lambda d: d[:len(d) // 2], '', '', 'velmorashine.js.gz is damaged or incomplete'),
+        ('the loader missing', 'loader.js', None, '', '', 'loader.js could not be loaded'),
         ('a browser without WebAssembly', None, None, '', 'delete window.WebAssembly;', 'needs a newer browser: this one has no WebAssembly'),
+        ('a browser without DecompressionStream', None, None, '', 'delete window.DecompressionStream;', 'needs a newer browser: this one has no DecompressionStream'),
         ('?t= not a number', None, None, '?t=12s', '', '?t=12s is not a moment of the show'),
         ('?t= past the end', None, None, '?t=300000', '', '?t=300000 is not a moment of the show'),
         ('?start= negative', None, None, '?start=-5', '', '?start=-5 is not a moment of the show'),
@@ -661,6 +679,140 @@ def test_lostcontext(page):
     return failures
 
 
+def native_hash(render):
+    """The native render's 245 s, hashed as the page hashes its AudioBuffer."""
+    import array
+    with tempfile.TemporaryDirectory(prefix='velmora-web-sound-') as work:
+        raw = os.path.join(work, 'native.raw')
+        subprocess.run([render, '--soundtrack', '245000', raw], check=True, stdout=subprocess.DEVNULL)
+        samples = array.array('h', open(raw, 'rb').read())
+    h = 0
+    for v in samples:
+        h = (h * 31 + v) & 0xffffffff
+    return len(samples) // 2, h - (1 << 32) if h >= 1 << 31 else h
+
+
+# Every animation frame's view of the mix, from the page's first script on.
+FRAME_RECORDER = """window.velmoraFramesSeen = [];
+(function frame() {
+  var p = typeof VelmoraSound !== 'undefined' ? VelmoraSound.progress() : null;
+  window.velmoraFramesSeen.push(p);
+  requestAnimationFrame(frame);
+})();"""
+
+PAGE_HASH = """(() => { const s = window.velmoraSound();
+  if (!s) return null;
+  const l = s.buffer.getChannelData(0), r = s.buffer.getChannelData(1);
+  let h = 0;
+  for (let i = 0; i < l.length; i++) {
+    h = (h * 31 + Math.round(l[i] * 32768)) | 0;
+    h = (h * 31 + Math.round(r[i] * 32768)) | 0;
+  }
+  return [l.length, h]; })()"""
+
+
+def test_sound(page, render):
+    """The soundtrack the page mixes is the native render's, sample for sample, and while
+    it is mixed the page paints frames and answers: frames and DevTools evaluations see the
+    mix part done, which one blocking stretch of mixing never shows."""
+    frames, expected = native_hash(render)
+    server = chromium.Server(page)
+    failures = 0
+    with browser() as b:
+        b.call('Page.addScriptToEvaluateOnNewDocument', {'source': FRAME_RECORDER})
+        # A CPU slowed 4x, as a slow phone's: the mix takes longer, the page must still paint.
+        b.call('Emulation.setCPUThrottlingRate', {'rate': 4})
+        b.navigate(server.url())
+        answered = []
+        deadline = time.monotonic() + 300
+        while time.monotonic() < deadline:
+            state, progress = b.evaluate(
+                "[window.velmoraState, typeof VelmoraSound !== 'undefined' ? VelmoraSound.progress() : null]")
+            answered.append(progress)
+            if state in ('waiting', 'failed', 'nowebgl'):
+                break
+        b.call('Emulation.setCPUThrottlingRate', {'rate': 1})
+        def partway(p):
+            return p is not None and 0 < p[0] < p[1]
+        seen = b.evaluate('window.velmoraFramesSeen')
+        painted = sum(1 for p in seen if partway(p))
+        asked = sum(1 for p in answered if partway(p))
+        ok = state == 'waiting' and painted >= 2 and asked >= 1
+        failures += not ok
+        print('%s the page is %s; while the soundtrack was mixed it painted %d frames and '
+              'answered %d of %d evaluations' % ('ok  ' if ok else 'FAIL', state, painted, asked,
+                                                 len(answered)))
+        got = b.evaluate(PAGE_HASH)
+        same = got == [frames, expected]
+        failures += not same
+        print('%s the page\'s soundtrack: %s; the native render: %d frames, hash %d' %
+              ('ok  ' if same else 'FAIL', 'none' if got is None else '%d frames, hash %d' % tuple(got),
+               frames, expected))
+        failures += console_failures(b)
+    server.close()
+    return failures
+
+
+# Every texture the page uploads: its size and a hash of its bytes.
+UPLOAD_RECORDER = """window.velmoraUploads = [];
+(function () {
+  var upload = WebGL2RenderingContext.prototype.texImage2D;
+  WebGL2RenderingContext.prototype.texImage2D = function () {
+    // WebGL 2's (..., format, type, view, offset) form, as Emscripten calls it, or a view.
+    var a = arguments, data = a[a.length - 1], h = 0;
+    if (typeof data === 'number' && a.length === 10 && ArrayBuffer.isView(a[8])) {
+      var channels = {0x1908: 4, 0x1907: 3, 0x1906: 1, 0x1909: 1}[a[6]] || 4;
+      data = new Uint8Array(a[8].buffer, a[8].byteOffset + data * a[8].BYTES_PER_ELEMENT,
+                            a[3] * a[4] * channels);
+    }
+    if (ArrayBuffer.isView(data)) {
+      var bytes = new Uint8Array(data.buffer, data.byteOffset, data.byteLength);
+      for (var i = 0; i < bytes.length; i++) h = (h * 31 + bytes[i]) | 0;
+      window.velmoraUploads.push([bytes.length, h]);
+    }
+    return upload.apply(this, arguments);
+  };
+})();"""
+
+
+def waiting_card(b, server):
+    """The textures uploaded and the waiting frame, its line drawn with the font."""
+    b.navigate(server.url())
+    b.wait_for(state_is('waiting', 'nowebgl', 'failed'), timeout=300)
+    b.evaluate('new Promise(r => requestAnimationFrame(() => requestAnimationFrame(r)))')
+    return b.evaluate('window.velmoraUploads'), chromium.png_rgb(b.screenshot())
+
+
+def test_same(page, old_page):
+    """The page's stills against another build's (the page before a change that must not
+    change pictures): the font texture uploaded and the waiting frame drawn with it, then
+    every scene and overlap, byte for byte."""
+    new_server, old_server = chromium.Server(page), chromium.Server(old_page)
+    failures = 0
+    with browser() as b:
+        b.call('Page.addScriptToEvaluateOnNewDocument', {'source': UPLOAD_RECORDER})
+        new_uploads, new_card = waiting_card(b, new_server)
+        old_uploads, old_card = waiting_card(b, old_server)
+        same = bool(new_uploads) and new_uploads == old_uploads and new_card == old_card
+        failures += not same
+        print('%s the textures uploaded %s (%s), the waiting frames %s' %
+              ('ok  ' if same else 'FAIL', 'the same' if new_uploads == old_uploads else 'differ',
+               new_uploads, 'identical' if new_card == old_card else 'differ'))
+        for t, what in MOMENTS:
+            new = still(b, new_server, t)
+            old = still(b, old_server, t)
+            same = new == old
+            differing = 0 if same else sum(1 for x, y in zip(new[2], old[2]) if x != y)
+            failures += not same
+            print('%s %6d ms (%s): %s' % ('ok  ' if same else 'FAIL', t, what,
+                                         'identical' if same else '%d bytes differ' % differing),
+                  flush=True)
+        failures += console_failures(b)
+    new_server.close()
+    old_server.close()
+    return failures
+
+
 def main(argv):
     if len(argv) < 3:
         print(__doc__)
@@ -674,6 +826,8 @@ def main(argv):
         failures = test_live(page)
     elif what in ('nowebgl', 'loading', 'fullscreen', 'seeking', 'broken', 'lostcontext'):
         failures = globals()['test_' + what](page)
+    elif what in ('sound', 'same') and len(argv) == 4:
+        failures = globals()['test_' + what](page, argv[3])
     else:
         print(__doc__)
         return 2
