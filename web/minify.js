@@ -1,4 +1,4 @@
-// minify.js IN OUT: the page's script made smaller for packing (web/CMakeLists.txt):
+// minify.js IN OUT: the page's scripts made smaller for packing (web/CMakeLists.txt):
 // Debian's terser compresses it and renames local names; the global names the page and
 // its tests use (Module, GLctx, VelmoraSound, ...) stay. Written whole or not at all.
 'use strict';
