@@ -389,19 +389,19 @@
       return;
     }
     programDone = true;
-    prepare();
     // The soundtrack, mixed after the card is on screen, in slices between which the page
-    // goes on painting and answering (sound.js).
+    // goes on painting and answering (sound.js); the checkpoints after it, so that the
+    // two do not share the page's time while the viewer waits.
     new Promise(function (resolve) { setTimeout(resolve, 0); }).then(function () {
       return typeof VelmoraSound === 'undefined' ? null : VelmoraSound.mix(Module, SHOW_MS);
     }).then(function (s) {
       sound = s;
       soundDone = true;
-      maybeReady();
+      prepare();
     }, function (e) {
       console.warn('velmorashine: the soundtrack could not be mixed (' + e.message + '); the show runs silently');
       soundDone = true;
-      maybeReady();
+      prepare();
     });
   };
   Module.velmoraEnded = function () {
