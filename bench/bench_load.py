@@ -33,14 +33,16 @@ RECORDER = """window.velmoraLoadTimes = {};
   for (var i = 0; i < 3000000; i++) x = (x * 31 + i) | 0;
   window.velmoraLoadTimes.probe = performance.now() - began + (x & 0);
 })();
-(function frame(now) {
-  var t = window.velmoraLoadTimes;
+(function frame() {
+  // The time the callback runs (its argument, the frame's start, can be earlier than the
+  // end of a long task that held the frame back).
+  var t = window.velmoraLoadTimes, now = performance.now();
   if (t.card === undefined && t.drawn) t.card = now;
   if (!t.drawn && typeof Module !== 'undefined' && Module.calledRun) t.drawn = true;
   if (t.ready === undefined && window.velmoraState === 'waiting') t.ready = now;
   if (t.failed === undefined && ['error', 'nowebgl'].includes(window.velmoraState)) t.failed = now;
   requestAnimationFrame(frame);
-})(0);"""
+})();"""
 
 CONDITIONS = [
     ('plain', None, 1),
