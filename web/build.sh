@@ -20,6 +20,8 @@ if [ -f "$dir/CMakeCache.txt" ] && grep -q "^CMAKE_HOME_DIRECTORY:INTERNAL=$(pwd
   rm -rf "$dir"
 fi
 mkdir -p "$dir"
+# The page's files of before it was packed, which a served folder must not offer beside it.
+rm -f "$dir/velmorashine.js" "$dir/velmorashine.wasm"
 page=$(cd "$dir" && pwd)
 # Debian's emcc runs its JavaScript tools with Debian's node modules, which another node
 # on PATH does not find by itself.

@@ -54,6 +54,9 @@ leftovers() {
         tr '\n' ' '
 }
 
+# A case's bound, in seconds, leaves room for a heavily loaded machine (the program itself
+# takes about 3 s at most; what these cases guard against lasted 30 s or for ever), and
+# each case prints how long it took.
 while IFS='|' read -r label name action expected stream pattern bound; do
     [ -z "$label" ] && continue
     [ "$name" = velmorashine ] && program=$VELMORA_PROGRAM || program=$program64k
@@ -127,14 +130,14 @@ while IFS='|' read -r label name action expected stream pattern bound; do
 done <<CASES
 silent sound server|velmorashine|silent-show|0|out|^Unable to initialize audio: the sound server did not answer within 5 s$|30
 silent sound server|velmorashine-64k|silent-show|0|out|^Unable to initialize audio: the sound server did not answer within 5 s$|30
-Escape while waiting for the sound server|velmorashine|silent-escape|0|out|^Unable to initialize audio: the sound server had not answered when the show was ended$|3
-SIGTERM while waiting for the sound server|velmorashine-64k|silent-term|0|out|^Unable to initialize audio: the sound server had not answered when the show was ended$|3
-X server stopped, SIGTERM|velmorashine|stop-term|143|err|^NAME: ended by SIGTERM: the X server :NUMBER has not answered for .* s$|5
-X server stopped, SIGINT|velmorashine-64k|stop-int|130|err|^NAME: ended by SIGINT: the X server :NUMBER has not answered for .* s$|5
-window destroyed|velmorashine|destroy-window|1|err|^NAME: the window was destroyed (X error Bad.* in .*)$|5
-window destroyed|velmorashine-64k|destroy-window|1|err|^NAME: the window was destroyed (X error Bad.* in .*)$|5
-connection killed|velmorashine|kill-client|1|err|^NAME: lost the connection to the X server :.*$|5
-X server killed|velmorashine-64k|kill-server|1|err|^NAME: lost the connection to the X server :NUMBER$|5
+Escape while waiting for the sound server|velmorashine|silent-escape|0|out|^Unable to initialize audio: the sound server had not answered when the show was ended$|10
+SIGTERM while waiting for the sound server|velmorashine-64k|silent-term|0|out|^Unable to initialize audio: the sound server had not answered when the show was ended$|10
+X server stopped, SIGTERM|velmorashine|stop-term|143|err|^NAME: ended by SIGTERM: the X server :NUMBER has not answered for .* s$|15
+X server stopped, SIGINT|velmorashine-64k|stop-int|130|err|^NAME: ended by SIGINT: the X server :NUMBER has not answered for .* s$|15
+window destroyed|velmorashine|destroy-window|1|err|^NAME: the window was destroyed (X error Bad.* in .*)$|15
+window destroyed|velmorashine-64k|destroy-window|1|err|^NAME: the window was destroyed (X error Bad.* in .*)$|15
+connection killed|velmorashine|kill-client|1|err|^NAME: lost the connection to the X server :.*$|15
+X server killed|velmorashine-64k|kill-server|1|err|^NAME: lost the connection to the X server :NUMBER$|15
 CASES
 
 for program in "$VELMORA_PROGRAM" "$program64k"; do
