@@ -54,9 +54,10 @@ EncoderCost encoderCost(const VideoEncoder& e, int w, int h) {
 // - On large frames "ultrafast" at a constant quantiser of 24: ffmpeg hands every frame
 //   to x264 in one thread, where crf's rate control also makes a quarter-size copy of
 //   the frame, and that thread was the limit; more bytes, at a higher quality.
-// - SVT-AV1's preset 10 at crf 32; on large frames preset 12 at crf 21, which matches
+// - SVT-AV1's preset 10 at crf 29; on large frames preset 12 at crf 21, which matches
 //   x264's quality at qp 24 in 0.65 times preset 10's CPU time; on small frames preset
-//   12 at crf 30, where preset 10 kept the webm of the show over twice the mp4's time.
+//   12 at crf 28, where preset 10 kept the webm of the show over twice the mp4's time.
+//   Each crf keeps webm at least at the mp4's PSNR also on the busiest frames (scene 10).
 // - Fewer threads where memory is short: x264 takes ffmpeg's -threads, SVT-AV1 its own
 //   count of processors (it ignores -threads).
 std::vector<std::string> encoderArguments(const VideoEncoder& e, int w, int h, int threads) {
@@ -66,7 +67,7 @@ std::vector<std::string> encoderArguments(const VideoEncoder& e, int w, int h, i
     if (std::strcmp(e.container, "webm") == 0) {
         bool small = pixels <= smallFramePixels;
         const char* preset = large || small ? "12" : "10";
-        const char* crf = large ? "21" : small ? "30" : "32";
+        const char* crf = large ? "21" : small ? "28" : "29";
         args = {"-c:v", "libsvtav1", "-preset", preset, "-crf", crf, "-pix_fmt", "yuv420p",
                 "-c:a", "libopus", "-b:a", "160k", "-ar", "48000"};
     } else {
