@@ -1,6 +1,7 @@
 // The estimate of a run's time.
 #include "capture/capture_estimate.h"
 
+#include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -12,7 +13,6 @@
 #include <cstring>
 #include <ctime>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "capture/capture_clock.h"
@@ -46,8 +46,12 @@ constexpr double workerMostCpus = 2.0;
 constexpr double leastCpus = 0.5;
 constexpr double leastShare = 0.05;
 constexpr double threadsPower = 0.4;
-// The threads of one process drawing frames: its scenes' work and the rasteriser's.
-constexpr double oneProcessThreads = 2.0;
+// What the workers lose of the probes' CPUs over a run on a machine busy for threads at
+// the normal priority, at most.
+constexpr double busyLoss = 0.4;
+// The threads of one process drawing frames that count: its scenes' work is one, and
+// the rasteriser's wait for it.
+constexpr double oneProcessThreads = 1.0;
 // The frame rate of stills whose times show none: the show's.
 constexpr double stillsFps = 60.0;
 
@@ -117,29 +121,45 @@ double controlGroupCpus() {
     return least;
 }
 
+// One thread of the probe: spins until end, then holds the CPU time it got.
+struct ProbeThread {
+    const std::atomic<bool>* go;
+    double ms;
+    bool idle;
+    double got;
+};
+
+void* spin(void* arg) {
+    auto* p = (ProbeThread*)arg;
+    sched_param lowest{};
+    if (p->idle) sched_setscheduler(0, SCHED_IDLE, &lowest);  // this thread only
+    while (!p->go->load()) sched_yield();
+    double end = monotonicSeconds() + p->ms / 1000.0;
+    double before = threadCpuSeconds();
+    while (monotonicSeconds() < end) {
+    }
+    p->got = threadCpuSeconds() - before;
+    return nullptr;
+}
+
 // The CPU time threads of one kind get in ms, one thread per CPU, each spinning: the
-// CPUs such threads have here now.
+// CPUs such threads have here now. Where fewer threads can be started (a limit on
+// processes), those that started tell; where none can, -1.
 double probe(int threads, bool idle, double ms) {
     std::atomic<bool> go{false};
-    std::vector<double> got((size_t)threads, 0.0);
-    std::vector<std::thread> pool;
-    for (int i = 0; i < threads; i++) {
-        pool.emplace_back([&, i] {
-            sched_param lowest{};
-            if (idle) sched_setscheduler(0, SCHED_IDLE, &lowest);  // this thread only
-            while (!go.load()) std::this_thread::yield();
-            double end = monotonicSeconds() + ms / 1000.0;
-            double before = threadCpuSeconds();
-            while (monotonicSeconds() < end) {
-            }
-            got[(size_t)i] = threadCpuSeconds() - before;
-        });
+    std::vector<ProbeThread> probes((size_t)threads, ProbeThread{&go, ms, idle, 0.0});
+    std::vector<pthread_t> started;
+    for (ProbeThread& p : probes) {
+        pthread_t thread;
+        if (pthread_create(&thread, nullptr, spin, &p) != 0) break;
+        started.push_back(thread);
     }
     go = true;
-    for (std::thread& t : pool) t.join();
+    for (pthread_t thread : started) pthread_join(thread, nullptr);
+    if (started.empty()) return -1.0;
     double sum = 0.0;
-    for (double seconds : got) sum += seconds;
-    return sum * 1000.0 / ms;
+    for (size_t i = 0; i < started.size(); i++) sum += probes[i].got;
+    return sum * 1000.0 / ms * (double)threads / (double)started.size();
 }
 
 }  // namespace
@@ -162,9 +182,11 @@ const MachineShare& machineShare() {
     double quota = controlGroupCpus();
     share.cpus = usableCpus(online, affinity, quota, quota > 0.0 ? 1.0 : 0.0);
     int threads = std::clamp((int)std::ceil(share.cpus), 1, 256);
-    // A quota lets threads run on more CPUs than it pays for: no more than it.
-    share.normalCpus = std::min(share.cpus, probe(threads, false, 60.0));
-    share.idleCpus = std::min(share.cpus, probe(threads, true, 60.0));
+    // A quota lets threads run on more CPUs than it pays for: no more than it. Without
+    // a probe the machine is taken to be quiet.
+    double normal = probe(threads, false, 60.0), idle = probe(threads, true, 60.0);
+    share.normalCpus = normal < 0.0 ? share.cpus : std::min(share.cpus, normal);
+    share.idleCpus = idle < 0.0 ? share.cpus : std::min(share.cpus, idle);
     return share;
 }
 
@@ -189,10 +211,12 @@ double FrameEstimate::normalShare(double threads) const {
 // the probe, which a short probe finds too little or too much by the others' bursts,
 // and at least the gaps between the bursts, which the normal probe sees better: the
 // mean of the two, less what the encoder takes of it (all of its CPUs on a quiet
-// machine).
+// machine). The busier the machine the less of it they keep over a run, and the more
+// CPU time a frame takes there.
 double FrameEstimate::workerCpus() const {
     double cpus = std::max(1.0, machine.cpus);
-    double got = 0.5 * (machine.idleCpus + machine.normalCpus);
+    double busy = std::clamp(1.0 - machine.normalCpus / cpus, 0.0, 1.0);
+    double got = 0.5 * (machine.idleCpus + machine.normalCpus) * (1.0 - busyLoss * busy);
     double left = got * std::max(0.0, 1.0 - encoder.cpus * encoderShare() / cpus);
     return std::clamp(left, leastCpus, std::max(leastCpus, workerMostCpus * workers));
 }

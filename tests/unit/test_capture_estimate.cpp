@@ -71,10 +71,11 @@ TEST(CaptureEstimate, UsableCpusAreTheFewestOfOnlineAffinityAndQuota) {
 
 // Before the run has timings of its own, the estimate follows what the probe found the
 // run can have. The workers' frames take the longer the fewer CPUs the probes' threads
-// got (the mean of the SCHED_IDLE and the normal probe); the encoder's the smaller the
-// share of a CPU its threads got at the normal priority; and a run is never taken to
-// have less than a floor of the machine, however busy the probe found it. (The
-// start-up, a fraction of a second, is within the tolerance.)
+// got (the mean of the SCHED_IDLE and the normal probe), and more than that where the
+// machine is busy for the normal priority too; the encoder's the smaller the share of a
+// CPU its threads got at the normal priority; and a run is never taken to have less
+// than a floor of the machine, however busy the probe found it. (The start-up, a
+// fraction of a second, is within the tolerance.)
 TEST(CaptureEstimate, FirstEstimateFollowsTheMachinesShare) {
     // Scene 10 at 2880x2160 with no encoder: the drawing is the limit; with a slow
     // encoder, the encoder is.
@@ -84,17 +85,18 @@ TEST(CaptureEstimate, FirstEstimateFollowsTheMachinesShare) {
         const char* what;
         EncoderCost encoder;
         MachineShare machine;  // CPUs, normal probe, SCHED_IDLE probe
-        double times;  // the quiet machine's estimate times this (0: more, and finite)
+        double times;  // the quiet machine's estimate times this; negative: more than
+                       // minus this, and finite
     };
     const Case cases[] = {
-        {"drawing: half the CPUs", none, {15, 7.5, 7.5}, 2.0},
-        {"drawing: a quarter of them", none, {15, 3.75, 3.75}, 4.0},
         {"drawing: a quota of half the CPUs", none, {7.5, 7.5, 7.5}, 2.0},
         {"drawing: nothing at SCHED_IDLE", none, {15, 15, 0.0}, 2.0},
-        {"drawing: nothing at all", none, {15, 0.0, 0.0}, 0.0},
-        {"encoder: busy for the normal priority", slow, {15, 3.0, 15}, 0.0},
+        {"drawing: half the CPUs for either", none, {15, 7.5, 7.5}, -2.0},
+        {"drawing: a quarter of them", none, {15, 3.75, 3.75}, -4.0},
+        {"drawing: nothing at all", none, {15, 0.0, 0.0}, -4.0},
+        {"encoder: busy for the normal priority", slow, {15, 3.0, 15}, -1.5},
         {"encoder: busy for SCHED_IDLE only", slow, {15, 15, 2}, 1.0},
-        {"encoder: nothing at all", slow, {15, 0.0, 0.0}, 0.0},
+        {"encoder: nothing at all", slow, {15, 0.0, 0.0}, -4.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -104,7 +106,7 @@ TEST(CaptureEstimate, FirstEstimateFollowsTheMachinesShare) {
         if (c.times > 0.0) {
             EXPECT_NEAR(here, base * c.times, base * c.times * 0.01);
         } else {
-            EXPECT_GT(here, base * 1.5);
+            EXPECT_GT(here, base * -c.times);
             EXPECT_TRUE(std::isfinite(here));
         }
     }
