@@ -101,20 +101,23 @@ double controlGroupCpus() {
         size_t first = l.find(':'), second = l.find(':', first + 1);
         if (first == std::string::npos || second == std::string::npos) continue;
         std::string controllers = "," + l.substr(first + 1, second - first - 1) + ",";
-        std::string path = l.substr(second + 1);
-        if (l.compare(0, 3, "0::") == 0) {
-            for (std::string dir = path;; dir = dir.substr(0, dir.rfind('/'))) {
+        bool v2 = l.compare(0, 3, "0::") == 0;
+        if (!v2 && controllers.find(",cpu,") == std::string::npos) continue;
+        // The group and each of its ancestors: a quota anywhere on the way up holds.
+        for (std::string dir = l.substr(second + 1);;) {
+            if (dir == "/") dir.clear();
+            if (v2) {
                 double period = 0.0;
                 double quota = readFirstNumber("/sys/fs/cgroup" + dir + "/cpu.max", &period);
                 consider(quota, period);
-                if (dir.empty() || dir == "/") break;
+            } else {
+                std::string group = "/sys/fs/cgroup/cpu" + dir;
+                consider(readFirstNumber(group + "/cpu.cfs_quota_us"),
+                         readFirstNumber(group + "/cpu.cfs_period_us"));
             }
-        } else if (controllers.find(",cpu,") != std::string::npos) {
-            for (const char* root : {"/sys/fs/cgroup/cpu", "/sys/fs/cgroup/cpu,cpuacct"}) {
-                std::string dir = root + (path == "/" ? std::string() : path);
-                consider(readFirstNumber(dir + "/cpu.cfs_quota_us"),
-                         readFirstNumber(dir + "/cpu.cfs_period_us"));
-            }
+            if (dir.empty()) break;
+            size_t parent = dir.rfind('/');
+            dir = parent == std::string::npos ? std::string() : dir.substr(0, parent);
         }
     }
     std::fclose(f);
