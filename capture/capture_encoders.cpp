@@ -13,13 +13,12 @@
 
 namespace {
 
-// The costs start the estimate of a run: each sits between the fast and the slow
-// whole-show runs with 15 workers on 15 CPUs, so that the estimate is within half of
-// either.
+// The costs start the estimate of a run (docs/benchmarks.md, "The capture's estimate").
+// mp4 moves its index to the front at the end, which rewrites the file.
 constexpr VideoEncoder encoders[] = {
-    {".mp4", "mp4", Encoder::x264, 2.77, 4.66, 1.87, 3.0},
-    {".mkv", "matroska", Encoder::x264, 2.77, 4.66, 1.87, 3.0},
-    {".webm", "webm", Encoder::svtav1, 3.03, 4.45, 3.45, 7.5},
+    {".mp4", "mp4", Encoder::x264, {0.6, 3.0, 1.5}, {0.6, 3.0, 4.0}, {0.6, 0.6, 2.0}, 0.05},
+    {".mkv", "matroska", Encoder::x264, {0.6, 3.0, 1.5}, {0.6, 3.0, 4.0}, {0.6, 0.6, 2.0}, 0.0},
+    {".webm", "webm", Encoder::svtav1, {0.3, 3.0, 5.5}, {0.3, 3.5, 8.5}, {0.3, 2.2, 8.5}, 0.0},
 };
 
 // Frames of this many pixels or more are large (2880x2160 is): x264 and SVT-AV1 take
@@ -27,6 +26,8 @@ constexpr VideoEncoder encoders[] = {
 constexpr long largeFramePixels = 2560L * 1920L;
 // Frames of at most this many pixels are small: SVT-AV1 takes a faster preset there.
 constexpr long smallFramePixels = 640L * 480L;
+// Mixing the soundtrack (the whole show's) and starting ffmpeg, before the first frame.
+constexpr double videoStartSeconds = 1.0;
 
 }  // namespace
 
@@ -39,10 +40,15 @@ const VideoEncoder* encoderFor(const std::string& file) {
 
 EncoderCost encoderCost(const VideoEncoder& e, int w, int h) {
     long pixels = (long)w * (long)h;
-    double perMegapixel = pixels >= largeFramePixels ? e.largeMsPerMegapixel : e.msPerMegapixel;
+    const EncoderRate& rate = pixels >= largeFramePixels ? e.large
+                              : pixels <= smallFramePixels ? e.small
+                                                           : e.medium;
+    double megapixels = (double)pixels / 1e6;
     EncoderCost cost;
-    cost.ms = e.fixedMs + perMegapixel * (double)pixels / 1e6;
-    cost.cpus = e.cpus;
+    cost.ms = rate.fixedMs + rate.msPerMegapixel * megapixels;
+    cost.cpus = rate.cpus;
+    cost.startSeconds = videoStartSeconds;
+    cost.endMs = e.endMsPerMegapixel * megapixels;
     return cost;
 }
 
@@ -54,9 +60,10 @@ EncoderCost encoderCost(const VideoEncoder& e, int w, int h) {
 // - On large frames "ultrafast" at a constant quantiser of 24: ffmpeg hands every frame
 //   to x264 in one thread, where crf's rate control also makes a quarter-size copy of
 //   the frame, and that thread was the limit; more bytes, at a higher quality.
-// - SVT-AV1's preset 10 at crf 32; on large frames preset 12 at crf 21, which matches
+// - SVT-AV1's preset 10 at crf 29; on large frames preset 12 at crf 21, which matches
 //   x264's quality at qp 24 in 0.65 times preset 10's CPU time; on small frames preset
-//   12 at crf 30, where preset 10 kept the webm of the show over twice the mp4's time.
+//   12 at crf 28, where preset 10 kept the webm of the show over twice the mp4's time.
+//   Each crf keeps webm at least at the mp4's PSNR also on the busiest frames (scene 10).
 // - Fewer threads where memory is short: x264 takes ffmpeg's -threads, SVT-AV1 its own
 //   count of processors (it ignores -threads).
 std::vector<std::string> encoderArguments(const VideoEncoder& e, int w, int h, int threads) {
@@ -66,7 +73,7 @@ std::vector<std::string> encoderArguments(const VideoEncoder& e, int w, int h, i
     if (std::strcmp(e.container, "webm") == 0) {
         bool small = pixels <= smallFramePixels;
         const char* preset = large || small ? "12" : "10";
-        const char* crf = large ? "21" : small ? "30" : "32";
+        const char* crf = large ? "21" : small ? "28" : "29";
         args = {"-c:v", "libsvtav1", "-preset", preset, "-crf", crf, "-pix_fmt", "yuv420p",
                 "-c:a", "libopus", "-b:a", "160k", "-ar", "48000"};
     } else {

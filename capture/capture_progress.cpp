@@ -29,7 +29,7 @@ std::string duration(double seconds, bool estimate = true) {
 
 FrameProgress::FrameProgress(const char* label, int width, int height, int workers,
                              EncoderCost encoder)
-    : estimate(width, height, workers, encoder), what(label) {}
+    : estimate(width, height, workers, encoder, machineShare()), what(label) {}
 
 void FrameProgress::plan(int t, FrameKind kind, int scene) {
     estimate.plan(t, kind, scene);

@@ -10,7 +10,8 @@
 #include "capture/capture_estimate.h"
 
 struct FrameProgress {
-    // label names the run in its lines; the rest is the estimate's (FrameEstimate).
+    // label names the run in its lines; the rest is the estimate's (FrameEstimate), on
+    // this machine's share (machineShare).
     FrameProgress(const char* label, int width, int height, int workers = 1,
                   EncoderCost encoder = {});
 

@@ -11,7 +11,7 @@
 bool drawFrames(const FrameRun& run, const RunProcesses& processes, const char* label,
                 EncoderCost encoder, const FrameSink& sink) {
     if (processes.workers <= 1) return drawFramesInThisProcess(run, label, encoder, sink);
-    busyCpus();  // read before the workers start
+    machineShare();  // measured before the workers start
     WorkersOutcome outcome = drawFramesInWorkers(run, processes.workers, processes.rasterizers,
                                                  label, encoder, sink);
     if (outcome != WorkersOutcome::noneStarted) return outcome == WorkersOutcome::done;

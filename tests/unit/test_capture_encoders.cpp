@@ -56,8 +56,8 @@ TEST(CaptureEncoders, ArgumentsForEachSizeAndThreadCount) {
         {"v.mkv", 1280, 960, 0, "libx264", "veryfast", "crf 18", "flac", ""},
         {"v.mp4", 2880, 2160, 0, "libx264", "ultrafast", "qp 24", "aac", ""},
         {"v.mkv", 2880, 2160, 3, "libx264", "ultrafast", "qp 24", "flac", "-threads 3"},
-        {"v.webm", 640, 480, 0, "libsvtav1", "12", "crf 30", "libopus", ""},
-        {"v.webm", 1280, 960, 0, "libsvtav1", "10", "crf 32", "libopus", ""},
+        {"v.webm", 640, 480, 0, "libsvtav1", "12", "crf 28", "libopus", ""},
+        {"v.webm", 1280, 960, 0, "libsvtav1", "10", "crf 29", "libopus", ""},
         {"v.webm", 2880, 2160, 4, "libsvtav1", "12", "crf 21", "libopus", "lp=4"},
     };
     for (const Case& c : cases) {
