@@ -163,7 +163,7 @@ bool chooseWorkersFor(const FrameRun& run, const WorkerRequest& request,
     int needed = drawing + reserved;
     // One process alone fits Mesa's threads when it creates its context (capture_gl).
     bool alone = workers <= 1 && request.encoder == Encoder::none;
-    int room = alone ? needed : startableTasks(needed);
+    int room = alone ? needed : startableThreads(needed);
     // The probe tries 256 at the most: a room that large is no limit to fit in.
     if (room < std::min(needed, 256)) {
         std::string how;

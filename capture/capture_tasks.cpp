@@ -1,34 +1,9 @@
 // Threads and processes that can start.
 #include "capture/capture_tasks.h"
 
-#include <limits.h>
-#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
-
-#include "process/threads.h"
-
-int startableTasks(int wanted) {
-    enum { most = 256 };
-    pthread_t started[most];
-    StartableThreadsGate gate = {PTHREAD_MUTEX_INITIALIZER, PTHREAD_COND_INITIALIZER, 0};
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, std::max<size_t>(PTHREAD_STACK_MIN, 64 * 1024));
-    wanted = std::min<int>(wanted, most);
-    int n = 0;
-    while (n < wanted && pthread_create(&started[n], &attr, startableThreadsWait, &gate) == 0) {
-        n++;
-    }
-    pthread_attr_destroy(&attr);
-    pthread_mutex_lock(&gate.lock);
-    gate.open = 1;
-    pthread_cond_broadcast(&gate.opened);
-    pthread_mutex_unlock(&gate.lock);
-    for (int i = 0; i < n; i++) pthread_join(started[i], nullptr);
-    return n;
-}
 
 int workerRasterizers(int workers) {
     long cpus = std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));

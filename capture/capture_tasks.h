@@ -5,11 +5,6 @@
 // the same with any number of threads.
 #pragma once
 
-// How many more threads or processes this process may start now, up to wanted (at most
-// 256): tried with threads of small stacks, so that this process's address-space limit
-// does not count (the processes the run forks each have their own).
-int startableTasks(int wanted);
-
 // Mesa's rasteriser threads each of that many workers draws with by default: three per
 // CPU's share (capture_workers).
 int workerRasterizers(int workers);

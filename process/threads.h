@@ -7,6 +7,7 @@
  * the pictures are the same with any number of threads. */
 #pragma once
 
+#include <limits.h>
 #include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -30,17 +31,22 @@ static inline void* startableThreadsWait(void* argument) {
     return NULL;
 }
 
-/* How many more threads this process can start now, up to wanted (at most 256): starts
- * them with the default attributes, each waiting until all are counted, then ends and
- * joins them all before it returns. Takes about a millisecond for 32 threads. */
+/* How many more threads or processes this process may start now, up to wanted (at most
+ * 256): starts threads of small stacks, so that an address-space limit does not count,
+ * each waiting until all are counted, then ends and joins them all before it returns.
+ * Takes about a millisecond for 32 threads. */
 static inline int startableThreads(int wanted) {
     enum { most = 256 };
     pthread_t started[most];
     struct StartableThreadsGate gate = {PTHREAD_MUTEX_INITIALIZER, PTHREAD_COND_INITIALIZER, 0};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, PTHREAD_STACK_MIN > 65536 ? PTHREAD_STACK_MIN : 65536);
     if (wanted > most) wanted = most;
     int n = 0;
-    while (n < wanted && pthread_create(&started[n], NULL, startableThreadsWait, &gate) == 0)
+    while (n < wanted && pthread_create(&started[n], &attributes, startableThreadsWait, &gate) == 0)
         n++;
+    pthread_attr_destroy(&attributes);
     pthread_mutex_lock(&gate.lock);
     gate.open = 1;
     pthread_cond_broadcast(&gate.opened);

@@ -62,6 +62,15 @@ running() {
     [ -n "$state" ] && [ "$state" != Z ]
 }
 
+# ended BOUND: true once process $pid has ended, false when BOUND seconds passed first.
+ended() {
+    end_by=$(($(date +%s) + $1))
+    while running "$pid"; do
+        [ "$(date +%s)" -lt "$end_by" ] || return 1
+        sleep 0.05
+    done
+}
+
 # pending WHAT: fails, saying what it waited for and for how long, once the deadline
 # has passed.
 pending() {

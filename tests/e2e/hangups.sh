@@ -37,16 +37,6 @@ ownDisplay() {
     read -r number <"$work/displayfd"
 }
 
-# ended BOUND: true once the program has ended, false when BOUND seconds passed first.
-ended() {
-    i=0
-    while kill -0 "$pid" 2>/dev/null; do
-        i=$((i + 1))
-        [ $i -le $(($1 * 20)) ] || return 1
-        sleep 0.05
-    done
-}
-
 # Whether a process started for this case is still there (the program, anything it
 # started): each carries the case's tag in its environment.
 leftovers() {

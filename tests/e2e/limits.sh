@@ -37,16 +37,6 @@ if [ -w "$pids" ] && mkdir "$pids/velmora-limits-$$" 2>/dev/null; then
     echo 12 >"$cgroup/pids.max"
 fi
 
-# ended BOUND: true once $pid has ended, false when BOUND seconds passed first.
-ended() {
-    i=0
-    while kill -0 "$pid" 2>/dev/null; do
-        i=$((i + 1))
-        [ $i -le $(($1 * 20)) ] || return 1
-        sleep 0.05
-    done
-}
-
 # start NAME HOW ARGUMENTS...: the program named, started the way HOW says, in the
 # background ($pid), its output in $case.out and .err.
 start() {
